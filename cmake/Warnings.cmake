@@ -1,0 +1,8 @@
+# One place for the project's warning flags. Every target of ours links
+# capmon_warnings; CI turns the warnings into errors.
+add_library(capmon_warnings INTERFACE)
+target_compile_options(capmon_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wnull-dereference
+  $<$<BOOL:${CAPMON_WARNINGS_AS_ERRORS}>:-Werror>)
+target_compile_features(capmon_warnings INTERFACE cxx_std_20)
