@@ -79,7 +79,7 @@ void DeviceEventHandler::OnChanged() {
 
 void DeviceEventHandler::OnDataReady(DeviceHandle device) {
   if (!IsBoard(device)) return;
-  auto report = m_form.InputReport();
+  auto report = m_form.InputReportBuffer();
   m_library.Read(device, report.data(), static_cast<std::uint32_t>(report.size()));
   const auto interpreted = report.first<kInterpretedReportBytes>();
   m_form.AppendMemoLine(FormatReportLine(interpreted));

@@ -27,7 +27,7 @@ class DeviceForm {
   // Modal: returns once the user closed the box. Messages keep being
   // dispatched meanwhile, so the handler may be re-entered from here.
   virtual void ShowWarning(std::string_view text) = 0;
-  virtual std::span<std::uint8_t, kInputReportSize> InputReport() = 0;
+  virtual std::span<std::uint8_t, kInputReportSize> InputReportBuffer() = 0;
 };
 
 }  // namespace capmon

@@ -39,7 +39,7 @@ class RecordingForm : public DeviceForm {
     warnings.emplace_back(text);
     if (whileWarningOpen) whileWarningOpen();
   }
-  std::span<std::uint8_t, kInputReportSize> InputReport() override { return report; }
+  std::span<std::uint8_t, kInputReportSize> InputReportBuffer() override { return report; }
 };
 
 }  // namespace capmon::test

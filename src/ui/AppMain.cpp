@@ -1,0 +1,89 @@
+#include "ui/AppMain.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hidlib/SimulatedBoard.h"
+#include "platform/Application.h"
+#include "ui/CommandLine.h"
+#include "ui/Unit1.h"
+
+#ifndef CAPMON_VERSION
+#define CAPMON_VERSION "unknown"
+#endif
+
+namespace capmon {
+
+namespace {
+
+std::string ProgramName(const char* argv0) {
+  std::string name = argv0 ? argv0 : "capmon";
+  const auto slash = name.find_last_of('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::unique_ptr<cUSBInterface> MakeLibrary(const CommandLine& options) {
+  const PostMessageFn post = [](WindowHandle w, std::uint32_t m, std::uint32_t wp,
+                                std::uint32_t lp) { return PostMessage(w, m, wp, lp); };
+  if (options.simulate) {
+    return std::make_unique<SimulatedBoard>(post, SimulatedBoardOptions{options.simulatedHz, 1});
+  }
+  return nullptr;
+}
+
+// Stands in until a library can be had: answers every call, posts nothing.
+class NoLibrary : public cUSBInterface {
+ public:
+  LongBool Connect(WindowHandle) override { return kLongFalse; }
+  std::uint32_t GetVendorID(DeviceHandle) override { return 0; }
+  std::uint32_t GetProductID(DeviceHandle) override { return 0; }
+  DeviceHandle GetHandle(std::uint32_t, std::uint32_t) override { return 0; }
+  LongBool GetProductName(DeviceHandle, char*, std::uint32_t) override { return kLongFalse; }
+  LongBool GetSerialNumber(DeviceHandle, char*, std::uint32_t) override { return kLongFalse; }
+  LongBool GetVendorName(DeviceHandle, char*, std::uint32_t) override { return kLongFalse; }
+  LongBool SetReadNotify(DeviceHandle, LongBool) override { return kLongFalse; }
+  LongBool Read(DeviceHandle, std::uint8_t*, std::uint32_t) override { return kLongFalse; }
+};
+
+}  // namespace
+
+int CapmonMain(int argc, char** argv) {
+  const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+  // Options are checked before Qt starts, so --help works without a display.
+  const CommandLine options = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+  switch (options.action) {
+    case CommandLine::Action::Help:
+      std::cout << Usage(program);
+      return 0;
+    case CommandLine::Action::Version:
+      std::cout << program << " " << CAPMON_VERSION << "\n";
+      return 0;
+    case CommandLine::Action::Error:
+      std::cerr << program << ": " << options.error << "\n" << Usage(program);
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
+
+  // Declared before the application so that it outlives the form and the
+  // application window; its threads only post, and posts to a window that is
+  // gone are dropped.
+  std::unique_ptr<cUSBInterface> library = MakeLibrary(options);
+  if (!library) {
+    std::cerr << program
+              << ": access to real boards is not built into this version yet; "
+                 "run with --simulate to use the simulated board\n";
+    library = std::make_unique<NoLibrary>();
+  }
+
+  TApplication app(argc, argv);
+  app.Initialize();
+  TForm1* Form1 = nullptr;
+  app.CreateForm(Form1, *library);
+  return app.Run();
+}
+
+}  // namespace capmon

@@ -1,0 +1,98 @@
+#include "ui/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace capmon {
+
+namespace {
+
+// Options QApplication takes itself, with and without a value.
+constexpr std::string_view kQtWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+    "qwindowtitle", "session", "display", "geometry", "style", "stylesheet", "name", "title",
+    "visual", "fn", "font", "bg", "background", "fg", "foreground", "btn", "button", "im",
+    "inputstyle", "dialogs", "qmljsdebugger", "ncols", "cmap"};
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync",
+                                         "testability"};
+
+template <std::size_t N>
+bool Contains(const std::string_view (&list)[N], std::string_view name) {
+  for (std::string_view s : list) {
+    if (s == name) return true;
+  }
+  return false;
+}
+
+bool ParseHz(std::string_view text, double& hz) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return false;
+  if (value <= 0 || value > kMaxSimulatedHz) return false;
+  hz = value;
+  return true;
+}
+
+CommandLine Fail(std::string message) {
+  CommandLine c;
+  c.action = CommandLine::Action::Error;
+  c.error = std::move(message);
+  return c;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine result;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      result.action = CommandLine::Action::Help;
+      return result;
+    }
+    if (arg == "--version") {
+      result.action = CommandLine::Action::Version;
+      return result;
+    }
+    if (arg == "--simulate") {
+      result.simulate = true;
+      continue;
+    }
+    if (arg.starts_with("--simulate=")) {
+      if (!ParseHz(arg.substr(11), result.simulatedHz)) {
+        return Fail("invalid report rate '" + std::string(arg.substr(11)) +
+                    "': expected a number of reports per second above 0 and at most 100000");
+      }
+      result.simulate = true;
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
+      const bool inlineValue = name.find('=') != std::string_view::npos;
+      name = name.substr(0, name.find('='));
+      if (Contains(kQtFlags, name)) continue;
+      if (Contains(kQtWithValue, name)) {
+        if (!inlineValue) ++i;  // its value follows
+        continue;
+      }
+    }
+    return Fail("unknown option '" + std::string(arg) + "'");
+  }
+  return result;
+}
+
+std::string Usage(const std::string& program) {
+  return "Usage: " + program +
+         " [--simulate[=HZ]] [Qt options]\n"
+         "Monitor for the capacitive sensor board (USB HID 0cbc:0123).\n"
+         "\n"
+         "  --simulate[=HZ]  use the built-in simulated board, sending HZ reports per second\n"
+         "                   (default 100, at most 100000)\n"
+         "  -h, --help       show this help and exit\n"
+         "      --version    show the version and exit\n"
+         "\n"
+         "Without --simulate, capmon watches the USB HID devices attached to this machine.\n";
+}
+
+}  // namespace capmon

@@ -1,0 +1,25 @@
+#pragma once
+
+// capmon's own command-line options. Qt's options (-platform, -display, ...)
+// are recognised and left for Qt.
+
+#include <string>
+#include <vector>
+
+namespace capmon {
+
+inline constexpr double kDefaultSimulatedHz = 100;
+inline constexpr double kMaxSimulatedHz = 100000;
+
+struct CommandLine {
+  enum class Action { Run, Help, Version, Error };
+  Action action = Action::Run;
+  bool simulate = false;
+  double simulatedHz = kDefaultSimulatedHz;
+  std::string error;  // for Action::Error
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+std::string Usage(const std::string& program);
+
+}  // namespace capmon
