@@ -1,0 +1,187 @@
+#include "hidlib/SimulatedBoard.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace capmon {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Reports made between two looks at the stop and notification flags, so that
+// catching up after a stall never holds up a switch-off for long.
+constexpr std::uint64_t kMaxBatch = 256;
+// At high rates one wake-up per report would only burn CPU: wake at most this
+// often and make everything that fell due meanwhile.
+constexpr auto kMinWait = std::chrono::microseconds(500);
+
+double CheckedHz(double hz) {
+  // Written so that NaN fails too.
+  if (!(hz > 0 && hz <= SimulatedBoard::kMaxHz))
+    throw std::invalid_argument("simulated board: the rate must be above 0 and at most 100000 Hz");
+  return hz;
+}
+
+PostMessageFn CheckedPost(PostMessageFn post) {
+  if (!post) throw std::invalid_argument("simulated board: no function to post messages with");
+  return post;
+}
+
+// Reports of a session made by `elapsed` seconds: report k falls due k / hz
+// after the start, report 0 at once.
+std::uint64_t DueBy(double elapsed, double hz) {
+  const double x = elapsed * hz;
+  if (!(x > 0)) return 1;
+  if (x >= 0x1.0p62) return std::uint64_t{1} << 62;
+  return static_cast<std::uint64_t>(x) + 1;
+}
+
+}  // namespace
+
+SimulatedBoard::SimulatedBoard(PostMessageFn post, SimulatedBoardOptions options)
+    : m_post(CheckedPost(std::move(post))),
+      m_model(options.seed, CheckedHz(options.hz)),
+      m_hz(options.hz) {
+  m_thread = std::thread([this] { Run(); });
+}
+
+SimulatedBoard::~SimulatedBoard() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  m_thread.join();
+}
+
+bool SimulatedBoard::IsBoard(DeviceHandle device) const {
+  std::lock_guard lock(m_mutex);
+  return m_attached && device == kHandle;
+}
+
+LongBool SimulatedBoard::Connect(WindowHandle window) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_window = window;
+    m_attached = true;
+  }
+  m_post(window, WM_DEVICE_EVENT, HID_ATTACHED, kHandle);
+  m_post(window, WM_DEVICE_EVENT, HID_CHANGED, kHandle);
+  return kLongTrue;
+}
+
+std::uint32_t SimulatedBoard::GetVendorID(DeviceHandle device) {
+  return IsBoard(device) ? kVendorId : 0;
+}
+
+std::uint32_t SimulatedBoard::GetProductID(DeviceHandle device) {
+  return IsBoard(device) ? kProductId : 0;
+}
+
+DeviceHandle SimulatedBoard::GetHandle(std::uint32_t vendorId, std::uint32_t productId) {
+  if (vendorId != kVendorId || productId != kProductId) return 0;
+  return IsBoard(kHandle) ? kHandle : 0;
+}
+
+LongBool SimulatedBoard::CopyText(DeviceHandle device, std::string_view text, char* buffer,
+                                  std::uint32_t size) {
+  if (buffer == nullptr || size == 0 || !IsBoard(device)) return kLongFalse;
+  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return kLongTrue;
+}
+
+LongBool SimulatedBoard::GetProductName(DeviceHandle device, char* buffer, std::uint32_t size) {
+  return CopyText(device, kProductName, buffer, size);
+}
+
+LongBool SimulatedBoard::GetSerialNumber(DeviceHandle device, char* buffer, std::uint32_t size) {
+  return CopyText(device, kSerialNumber, buffer, size);
+}
+
+LongBool SimulatedBoard::GetVendorName(DeviceHandle device, char* buffer, std::uint32_t size) {
+  return CopyText(device, kVendorName, buffer, size);
+}
+
+LongBool SimulatedBoard::SetReadNotify(DeviceHandle device, LongBool enable) {
+  std::unique_lock lock(m_mutex);
+  if (!m_attached || device != kHandle) return kLongFalse;
+  const bool on = enable != kLongFalse;
+  if (on == m_streaming) return kLongTrue;
+  m_streaming = on;
+  if (on) ++m_session;
+  m_wake.notify_all();
+  // The producer may be posting a batch it queued before the switch-off; once
+  // this returns, no further HID_DATA_READY arrives.
+  if (!on) m_settled.wait(lock, [this] { return !m_posting; });
+  return kLongTrue;
+}
+
+LongBool SimulatedBoard::Read(DeviceHandle device, std::uint8_t* buffer, std::uint32_t size) {
+  if (buffer == nullptr && size > 0) return kLongFalse;
+  SimulatedReport report;
+  {
+    std::lock_guard lock(m_mutex);
+    if (!m_attached || device != kHandle || m_queue.empty()) return kLongFalse;
+    report = m_queue.front();
+    m_queue.pop_front();
+  }
+  if (size > 0) std::memcpy(buffer, report.data(), std::min<std::size_t>(size, report.size()));
+  return kLongTrue;
+}
+
+void SimulatedBoard::Run() {
+  std::unique_lock lock(m_mutex);
+  while (!m_stop) {
+    if (!m_streaming) {
+      m_wake.wait(lock, [this] { return m_stop || m_streaming; });
+      continue;
+    }
+    // One session: from switch-on to switch-off. Reports fall due on a
+    // schedule from its start, so the average rate is exact whatever the
+    // wake-ups' jitter, and a late wake-up makes every report it missed.
+    const std::uint64_t session = m_session;
+    const Clock::time_point start = Clock::now();
+    const std::uint64_t first = m_nextReport;
+    std::uint64_t made = 0;
+    auto running = [&] { return !m_stop && m_streaming && m_session == session; };
+    while (running()) {
+      const Clock::time_point now = Clock::now();
+      const std::uint64_t due = DueBy(std::chrono::duration<double>(now - start).count(), m_hz);
+      if (made >= due) {
+        const auto next = start + std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(
+                                      static_cast<double>(made) / m_hz));
+        m_wake.wait_until(lock, std::max(next, now + kMinWait), [&] { return !running(); });
+        continue;
+      }
+      const std::uint64_t count = std::min(due - made, kMaxBatch);
+      // The model is immutable: make the reports without holding the lock.
+      lock.unlock();
+      std::vector<SimulatedReport> batch;
+      batch.reserve(count);
+      for (std::uint64_t i = 0; i < count; ++i) batch.push_back(m_model.Report(first + made + i));
+      lock.lock();
+      if (!running()) break;
+      m_queue.insert(m_queue.end(), batch.begin(), batch.end());
+      made += count;
+      m_nextReport = first + made;
+      const WindowHandle window = m_window;
+      m_posting = true;
+      lock.unlock();
+      // Each report is queued before its message is posted, so a Read for a
+      // message always finds one.
+      for (std::uint64_t i = 0; i < count; ++i)
+        m_post(window, WM_DEVICE_EVENT, HID_DATA_READY, kHandle);
+      lock.lock();
+      m_posting = false;
+      m_settled.notify_all();
+    }
+  }
+}
+
+}  // namespace capmon
