@@ -1,0 +1,65 @@
+#pragma once
+
+// The application window: a hidden object of the application that takes the
+// posted messages, offers each to an ordered list of hooks and otherwise gives
+// the default answer. It is not the main form and outlives it.
+
+#include <QObject>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "hid/cUSBInterfaceTypes.h"
+#include "platform/TMessage.h"
+
+namespace capmon {
+
+class ApplicationWindow : public QObject {
+  Q_OBJECT
+
+ public:
+  // True: handled, nothing more is done with the message.
+  using Hook = std::function<bool(TMessage&)>;
+
+  // `closeMainForm` is the default handling of WM_CLOSE.
+  explicit ApplicationWindow(std::function<void()> closeMainForm);
+  // Destroy, unless done before.
+  ~ApplicationWindow() override;
+
+  // Takes the handle out of use and offers WM_DESTROY and WM_NCDESTROY to
+  // the hooks, the window's last messages. The object itself stays usable
+  // meanwhile, for hooks that still reach the application during teardown.
+  void Destroy();
+
+  WindowHandle Handle() const { return m_handle; }
+
+  // Appends to the hook list; the hook sees messages from the next one on.
+  void AddHook(Hook hook);
+
+  // Processes one message now and returns its Result: preset to 0, offered
+  // to the hooks in the order installed until one answers true, else the
+  // default handling. An exception from a hook is reported, ends the
+  // processing and leaves Result 0.
+  std::uint32_t Dispatch(std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam);
+
+  // Posted messages still queued, and any posted from now on, are dropped:
+  // the message loop has ended.
+  void StopPostedMessages();
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  void DefaultHandling(TMessage& msg);
+
+  WindowHandle m_handle = 0;
+  std::function<void()> m_closeMainForm;
+  // Shared so that a hook appended while another runs cannot move it.
+  std::vector<std::shared_ptr<const Hook>> m_hooks;
+  bool m_takesPosted = true;
+  bool m_destroyed = false;
+};
+
+}  // namespace capmon
