@@ -20,8 +20,8 @@ class TApplication::Core : public QApplication {
   Core(int& argc, char** argv, TApplication& owner) : QApplication(argc, argv), m_owner(owner) {}
 
   bool notify(QObject* receiver, QEvent* event) override {
-    const bool closesMainForm = event->type() == QEvent::Close && receiver != nullptr &&
-                                receiver == m_owner.MainForm();
+    const bool closesMainForm =
+        event->type() == QEvent::Close && receiver != nullptr && receiver == m_owner.MainForm();
     try {
       const bool handled = QApplication::notify(receiver, event);
       if (closesMainForm && event->isAccepted()) m_owner.MainFormClosed();

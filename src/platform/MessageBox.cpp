@@ -1,31 +1,12 @@
 #include "platform/MessageBox.h"
 
 #include <QPushButton>
-#include <QScreen>
-#include <QShowEvent>
 
 namespace capmon {
 
-namespace {
-
-// Qt would centre a parentless box over its transient parent (the active
-// window) when it has one; this box belongs to the screen.
-class ScreenCentredBox : public QMessageBox {
- protected:
-  void showEvent(QShowEvent* event) override {
-    QMessageBox::showEvent(event);
-    if (const QScreen* s = screen()) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(s->availableGeometry().center());
-      move(frame.topLeft());
-    }
-  }
-};
-
-}  // namespace
-
 int ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon) {
-  ScreenCentredBox box;
+  // Without a parent, Qt centres the box on the screen.
+  QMessageBox box;
   box.setWindowTitle(caption);
   // Texts may come from a device or an exception: never read as markup.
   box.setTextFormat(Qt::PlainText);

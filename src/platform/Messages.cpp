@@ -20,7 +20,8 @@ std::uint32_t SendMessage(WindowHandle window, std::uint32_t msg, std::uint32_t 
                           std::uint32_t lParam) {
   ApplicationWindow* target = nullptr;
   WithWindow(window, [&](QObject& object) {
-    if (object.thread() == QThread::currentThread()) target = qobject_cast<ApplicationWindow*>(&object);
+    if (object.thread() == QThread::currentThread())
+      target = qobject_cast<ApplicationWindow*>(&object);
   });
   // Only this thread can destroy the window, so it is still there.
   return target != nullptr ? target->Dispatch(msg, wParam, lParam) : 0;

@@ -176,12 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExceptionCase{"InHook", Where::Hook, Thrown::Runtime, {kText, kText}},
         ExceptionCase{"AbortInHook", Where::Hook, Thrown::Abort, {}},
-        ExceptionCase{"NonExceptionInHook", Where::Hook, Thrown::NotAnException,
-                      {kUnknown, kUnknown}},
+        ExceptionCase{
+            "NonExceptionInHook", Where::Hook, Thrown::NotAnException, {kUnknown, kUnknown}},
         ExceptionCase{"InEventHandler", Where::EventHandler, Thrown::Runtime, {kText}},
         ExceptionCase{"AbortInEventHandler", Where::EventHandler, Thrown::Abort, {}},
-        ExceptionCase{"NonExceptionInEventHandler", Where::EventHandler, Thrown::NotAnException,
-                      {kUnknown}}),
+        ExceptionCase{
+            "NonExceptionInEventHandler", Where::EventHandler, Thrown::NotAnException, {kUnknown}}),
     CaseName());
 
 }  // namespace

@@ -22,6 +22,7 @@ class MessageBoxKeys : public PlatformFixture, public testing::WithParamInterfac
 TEST_P(MessageBoxKeys, ShowsThePlainTextCentredAndTheKeyPressesOk) {
   // The form is shown in a corner, so a box centred over it would be off.
   form->show();
+  QApplication::setActiveWindow(form);
   const QString text = QStringLiteral("The <b>USB</b> interface board is not correct");
   bool inspected = false;
   QTimer poll;
@@ -56,11 +57,11 @@ TEST_P(MessageBoxKeys, ShowsThePlainTextCentredAndTheKeyPressesOk) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MessageBoxKeys,
-    testing::Values(KeyCase{"Return", Qt::Key_Return}, KeyCase{"Enter", Qt::Key_Enter},
-                    KeyCase{"Escape", Qt::Key_Escape}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, MessageBoxKeys,
+                         testing::Values(KeyCase{"Return", Qt::Key_Return},
+                                         KeyCase{"Enter", Qt::Key_Enter},
+                                         KeyCase{"Escape", Qt::Key_Escape}),
+                         CaseName());
 
 }  // namespace
 }  // namespace capmon::test

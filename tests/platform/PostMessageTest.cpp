@@ -111,13 +111,13 @@ TEST_P(NoWindow, PostingIsAHarmlessNoOp) {
   EXPECT_THAT(seen, IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NoWindow,
-    testing::Values(NoWindowCase{"Zero", Target::Zero},
-                    NoWindowCase{"NeverGiven", Target::NeverGiven},
-                    NoWindowCase{"DestroyedWindow", Target::DestroyedWindow},
-                    NoWindowCase{"DestroyedApplication", Target::DestroyedApplication}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, NoWindow,
+                         testing::Values(NoWindowCase{"Zero", Target::Zero},
+                                         NoWindowCase{"NeverGiven", Target::NeverGiven},
+                                         NoWindowCase{"DestroyedWindow", Target::DestroyedWindow},
+                                         NoWindowCase{"DestroyedApplication",
+                                                      Target::DestroyedApplication}),
+                         CaseName());
 
 }  // namespace
 }  // namespace capmon::test

@@ -92,13 +92,12 @@ TEST_P(Closing, TheMainFormEndsRun) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Closing,
-    testing::Values(CloseCase{"CloseBox", CloseBy::CloseBox},
-                    CloseCase{"WindowManager", CloseBy::WindowManager},
-                    CloseCase{"PostedWmClose", CloseBy::PostedWmClose},
-                    CloseCase{"SentWmClose", CloseBy::SentWmClose}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, Closing,
+                         testing::Values(CloseCase{"CloseBox", CloseBy::CloseBox},
+                                         CloseCase{"WindowManager", CloseBy::WindowManager},
+                                         CloseCase{"PostedWmClose", CloseBy::PostedWmClose},
+                                         CloseCase{"SentWmClose", CloseBy::SentWmClose}),
+                         CaseName());
 
 struct RefusedCase {
   const char* name;
@@ -131,11 +130,10 @@ TEST_P(RefusedClose, KeepsTheLoopRunning) {
   EXPECT_THAT(log, ElementsAre("still open"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedClose,
-    testing::Values(RefusedCase{"HookClaimsWmClose", true, false},
-                    RefusedCase{"FormIgnoresClose", false, true}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedClose,
+                         testing::Values(RefusedCase{"HookClaimsWmClose", true, false},
+                                         RefusedCase{"FormIgnoresClose", false, true}),
+                         CaseName());
 
 // The modal box runs its own loop: messages posted meanwhile reach the hooks
 // by nested calls, and the call that opened it finishes after them.
@@ -156,8 +154,8 @@ TEST_F(PlatformFixture, MessagesAreHandledWhileTheMessageBoxIsOpen) {
 
   EXPECT_EQ(RunLoop(), 0);
 
-  EXPECT_THAT(log, ElementsAre("begin 1", "begin 2", "end 2", "begin 3", "end 3",
-                               "box closed 1", "end 1"));
+  EXPECT_THAT(
+      log, ElementsAre("begin 1", "begin 2", "end 2", "begin 3", "end 3", "box closed 1", "end 1"));
   EXPECT_EQ(boxes.size(), 1u);
 }
 
@@ -188,8 +186,9 @@ TEST_F(PlatformFixture, TeardownOffersTheLastMessagesAfterTheFormsAreGone) {
   EXPECT_FALSE(PostMessage(handle, WM_DEVICE_EVENT, HID_DATA_READY, 1));
   const std::string destroy = std::to_string(WM_DESTROY);
   const std::string ncdestroy = std::to_string(WM_NCDESTROY);
-  EXPECT_THAT(log, ElementsAre("form 16", "hook 16 form other qt", "hook " + destroy + " no form qt",
-                               "hook " + ncdestroy + " no form qt"));
+  EXPECT_THAT(log,
+              ElementsAre("form 16", "hook 16 form other qt", "hook " + destroy + " no form qt",
+                          "hook " + ncdestroy + " no form qt"));
 }
 
 }  // namespace

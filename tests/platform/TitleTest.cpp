@@ -29,8 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TitleCase{"SeveralDots", "my.prog.x", "My"},
                     TitleCase{"DotInAFolderOnly", "/opt/cap.mon/bin/capMon", "Capmon"},
                     TitleCase{"NonAsciiLetters", "/x/ÉBÈNE.bin", "Ébène"},
-                    TitleCase{"StartsWithDot", ".capmon", ""},
-                    TitleCase{"Empty", "", ""}),
+                    TitleCase{"StartsWithDot", ".capmon", ""}, TitleCase{"Empty", "", ""}),
     CaseName());
 
 TEST_F(PlatformFixture, TitleIsTheRunningProgramsName) {
