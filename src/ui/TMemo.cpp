@@ -55,7 +55,34 @@ QString TMemo::Text() {
   return toPlainText();
 }
 
+namespace {
+
+// Input that edits the text: the pending lines must be in the document first,
+// or the user's text would land before lines that arrived earlier.
+bool EditsText(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool TMemo::viewportEvent(QEvent* event) {
+  if (EditsText(event->type())) Flush();
+  return QPlainTextEdit::viewportEvent(event);
+}
+
 bool TMemo::event(QEvent* event) {
+  if (EditsText(event->type())) Flush();
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
     QWidget* top = window();
     if (top != m_watchedWindow) {

@@ -28,6 +28,7 @@ class TMemo : public QPlainTextEdit, public MemoLog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   QString m_pending;

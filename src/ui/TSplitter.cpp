@@ -11,7 +11,7 @@ namespace {
 constexpr int kMinimumWidth = 30;
 constexpr int kRoomRight = 33;
 
-class DragLine : public QWidget {
+class PatternedLine : public QWidget {
  public:
   using QWidget::QWidget;
 
@@ -44,7 +44,7 @@ void TSplitter::mousePressEvent(QMouseEvent* event) {
   m_dragging = true;
   m_pressX = qRound(event->globalPosition().x());
   m_startWidth = m_control->width();
-  m_line = new DragLine(parentWidget());
+  m_line = new PatternedLine(parentWidget());
   m_line->setGeometry(geometry());
   m_line->show();
   m_line->raise();

@@ -24,7 +24,7 @@ const QColor kBtnFace(0xF0, 0xF0, 0xF0);
 // Tahoma at 11 pixels; a similar sans where Tahoma is not installed.
 QFont FormFont() {
   QFont font;
-  font.setFamilies({"Tahoma", "Verdana", "DejaVu Sans", "Liberation Sans"});
+  font.setFamilies({"Tahoma", "Liberation Sans", "Arial", "DejaVu Sans"});
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
   return font;

@@ -6,7 +6,12 @@
 
 #include "FakeUsbInterface.h"
 #include "device/BoardIdentity.h"
+#include "platform/Application.h"
 #include "ui/Unit1.h"
+
+inline void PrintTo(const QRect& r, std::ostream* os) {
+  *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 
 namespace capmon {
 namespace {
@@ -62,6 +67,7 @@ TEST_F(FormFixture, LayoutAtTheDesignSize) {
 }
 
 TEST_F(FormFixture, ResizeChangesOnlyTheChartAndTheBarsWidths) {
+  form->show();
   for (QSize size : {QSize(1000, 600), QSize(500, 200), QSize(778, 345)}) {
     form->resize(size);
     const int middle = size.height() - 68 - 19;
@@ -128,9 +134,12 @@ TEST_F(FormFixture, StatusBarPanels) {
   ASSERT_EQ(form->StatusBar1->PanelCount(), 11);
   for (int i = 0; i < 11; ++i) {
     EXPECT_EQ(form->StatusBar1->PanelText(i), texts[i]);
-    if (i < 10) EXPECT_EQ(form->StatusBar1->PanelRect(i), QRect(50 * i, 0, 50, 19));
+    if (i < 10) {
+      EXPECT_EQ(form->StatusBar1->PanelRect(i), QRect(50 * i, 0, 50, 19));
+    }
   }
   EXPECT_EQ(form->StatusBar1->PanelRect(10), QRect(500, 0, 278, 19));
+  form->show();
   form->resize(900, 345);
   EXPECT_EQ(form->StatusBar1->PanelRect(10).right(), 899);
   EXPECT_NE(form->StatusBar1->SizeGrip(), nullptr);

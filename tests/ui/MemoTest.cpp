@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "ui/TMemo.h"
@@ -29,10 +31,12 @@ TEST_F(MemoFixture, AppendedLinesFollowTheFirstLine) {
 }
 
 TEST_F(MemoFixture, TypedTextWithoutLineBreakStillGetsItsOwnLine) {
+  memo.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
   memo.AppendLine("first");
-  QTextCursor c(memo.document());
-  c.movePosition(QTextCursor::End);
-  c.insertText("typed");
+  // The user types at the end before the line has reached the document.
+  QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(&memo, "typed");
   memo.AppendLine("second");
   EXPECT_EQ(memo.Text(), "Memo1\nfirst\ntyped\nsecond\n");
   EXPECT_EQ(memo.LineCount(), 4);
