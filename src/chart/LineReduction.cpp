@@ -1,0 +1,201 @@
+#include "chart/LineReduction.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace capmon::chart {
+
+namespace {
+
+constexpr std::size_t kNotFound = SeriesStore::kNotFound;
+
+// Columns this far outside the device are reduced as well, so that every
+// segment the stroker may touch is one of the reference's own segments.
+constexpr int kColumnMargin = 4;
+
+// Columns with this many points or fewer are passed through whole.
+constexpr std::size_t kSmallColumn = 8;
+
+// The stroker clips segments in floating point to the device rectangle grown
+// by one pixel above and left and two pixels below and right; a segment
+// whose ends both lie beyond one of those lines draws nothing and forgets the
+// last pixel it drew.
+constexpr int kClipTop = -1;
+int ClipBottom(int height) { return height + 1; }
+
+int PixelX(const AxisMapping& x, std::size_t i) { return x.ToPixel(static_cast<double>(i)); }
+
+// First index in [lo, hi) whose column lies right of `column`, or hi.
+std::size_t ColumnEnd(const AxisMapping& x, std::size_t lo, std::size_t hi, int column) {
+  if (lo >= hi) return hi;
+  // The inverse mapping nearly always lands on the answer; confirm it, else
+  // search (the mapping is monotone, so bisection is exact).
+  const double guess = std::ceil(x.ToValue(static_cast<double>(column) + 0.5));
+  if (guess > static_cast<double>(lo) && guess < static_cast<double>(hi)) {
+    const auto g = static_cast<std::size_t>(guess);
+    if (PixelX(x, g - 1) <= column && PixelX(x, g) > column) return g;
+  }
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (PixelX(x, mid) > column) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+class Reducer {
+ public:
+  Reducer(const SeriesStore& store, const LineView& view, std::vector<PixelPoint>& out)
+      : m_store(store), m_view(view), m_out(out) {}
+
+  void Run() {
+    const std::size_t n = m_store.Count();
+    const AxisMapping& x = m_view.x;
+    const int firstColumn = -kColumnMargin;
+    const int lastColumn = m_view.width - 1 + kColumnMargin;
+    const std::size_t a = ColumnEnd(x, 0, n, firstColumn - 1);
+    const std::size_t b = ColumnEnd(x, a, n, lastColumn);
+
+    // Outside the reduced columns every segment is clipped away whole except
+    // the ones that cross into them. Two points on each side keep those
+    // crossing segments and keep them from being the polyline's first or
+    // last segment where the reference's are not (the ends get caps).
+    if (a >= 2) Push(a - 2);
+    if (a >= 1) Push(a - 1);
+    for (std::size_t i = a; i < b;) {
+      const std::size_t e = ColumnEnd(x, i + 1, b, PixelX(x, i));
+      Column(i, e);
+      i = e;
+    }
+    if (b < n) Push(b);
+    if (b + 1 < n) Push(b + 1);
+  }
+
+ private:
+  int Row(double key) const { return m_view.y.ToPixel(key); }
+  int RowAt(std::size_t i) const { return Row(m_store.Y(i)); }
+  void Push(std::size_t i) { m_out.push_back({PixelX(m_view.x, i), RowAt(i)}); }
+
+  // -1 above the stroker's clip line, +1 below it, 0 between.
+  int Side(int row) const {
+    if (row <= kClipTop) return -1;
+    if (row >= ClipBottom(m_view.height)) return 1;
+    return 0;
+  }
+
+  auto RowDiffers(int row) const {
+    // Rows fall as values grow: a block's rows lie in [Row(max), Row(min)].
+    return [this, row](const MinMax& m) { return Row(m.max) != row || Row(m.min) != row; };
+  }
+  auto OffSide(int side) const {
+    return [this, side](const MinMax& m) {
+      return side < 0 ? Row(m.min) > kClipTop : Row(m.max) < ClipBottom(m_view.height);
+    };
+  }
+
+  // The points of one column, [a, e), all mapping to the same x. Within a
+  // column the stroker draws vertical runs, so what counts is: the column's
+  // first and last segment (they meet the neighbouring columns), an inner
+  // occurrence of the top and bottom row (the bottom pixel of a run is only
+  // drawn where the line turns there), and the segments before the last one
+  // that leave the stroker's state as the reference leaves it.
+  void Column(std::size_t a, std::size_t e) {
+    if (e - a <= kSmallColumn) {
+      for (std::size_t i = a; i < e; ++i) Push(i);
+      return;
+    }
+    std::array<std::size_t, 16> keep{};
+    std::size_t count = 0;
+    const auto add = [&](std::size_t i) {
+      if (i != kNotFound) keep[count++] = i;
+    };
+    // Second and second-to-last too: a zero-length first or last segment
+    // swallows the polyline's cap in the reference.
+    add(a);
+    add(a + 1);
+    add(e - 2);
+    add(e - 1);
+
+    const int firstRow = RowAt(a);
+    const int lastRow = RowAt(e - 1);
+    const std::size_t z1 =
+        RowAt(a + 1) != firstRow ? a + 1 : m_store.FindFirst(a + 2, e, RowDiffers(firstRow));
+    if (z1 != kNotFound) {
+      // Last point off the last row, the start of the column's last segment.
+      const std::size_t j =
+          RowAt(e - 2) != lastRow ? e - 2 : m_store.FindLast(a, e - 2, RowDiffers(lastRow));
+      add(z1);
+      add(j);
+      if (j != kNotFound && z1 <= j) {
+        const MinMax inner = m_store.RangeMinMax(z1, j + 1);
+        add(m_store.FindFirst(z1, j + 1, [&](const MinMax& m) { return m.max >= inner.max; }));
+        add(m_store.FindFirst(z1, j + 1, [&](const MinMax& m) { return m.min <= inner.min; }));
+      }
+      if (j != kNotFound && j > a) {
+        const int rowJ = RowAt(j);
+        add(RowAt(j - 1) != rowJ ? j - 1 : m_store.FindLast(a, j, RowDiffers(rowJ)));
+        // Segments wholly beyond a clip line draw nothing, so the state the
+        // last segment sees comes from the one that crossed that line.
+        const int side = Side(rowJ);
+        if (side != 0) {
+          const std::size_t p = m_store.FindLast(a, j, OffSide(side));
+          if (p != kNotFound) {
+            add(p);
+            add(p + 1);
+          }
+        }
+      }
+    }
+    std::sort(keep.begin(), keep.begin() + static_cast<std::ptrdiff_t>(count));
+    const auto end = std::unique(keep.begin(), keep.begin() + static_cast<std::ptrdiff_t>(count));
+    for (auto it = keep.begin(); it != end; ++it) Push(*it);
+  }
+
+  const SeriesStore& m_store;
+  const LineView& m_view;
+  std::vector<PixelPoint>& m_out;
+};
+
+}  // namespace
+
+std::vector<M4Column> M4Columns(const SeriesStore& store, const AxisMapping& x, int firstColumn,
+                                int lastColumn) {
+  std::vector<M4Column> columns;
+  const std::size_t n = store.Count();
+  const std::size_t a = ColumnEnd(x, 0, n, firstColumn - 1);
+  const std::size_t b = ColumnEnd(x, a, n, lastColumn);
+  for (std::size_t i = a; i < b;) {
+    M4Column c;
+    c.column = PixelX(x, i);
+    c.begin = i;
+    c.end = ColumnEnd(x, i + 1, b, c.column);
+    c.first = c.begin;
+    c.last = c.end - 1;
+    const MinMax mm = store.RangeMinMax(c.begin, c.end);
+    c.maxIndex = store.FindFirst(c.begin, c.end, [&](const MinMax& m) { return m.max >= mm.max; });
+    c.minIndex = store.FindFirst(c.begin, c.end, [&](const MinMax& m) { return m.min <= mm.min; });
+    columns.push_back(c);
+    i = c.end;
+  }
+  return columns;
+}
+
+void FullPolyline(const SeriesStore& store, const LineView& view, std::vector<PixelPoint>& out) {
+  out.clear();
+  out.reserve(store.Count());
+  for (std::size_t i = 0; i < store.Count(); ++i) {
+    out.push_back({PixelX(view.x, i), view.y.ToPixel(store.Y(i))});
+  }
+}
+
+void ReducedPolyline(const SeriesStore& store, const LineView& view,
+                     std::vector<PixelPoint>& out) {
+  out.clear();
+  Reducer(store, view, out).Run();
+}
+
+}  // namespace capmon::chart

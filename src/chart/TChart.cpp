@@ -1,0 +1,406 @@
+#include "chart/TChart.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+using capmon::chart::AxisMapping;
+using capmon::chart::AxisTicks;
+using capmon::chart::FormatTick;
+using capmon::chart::LineView;
+using capmon::chart::NiceTicks;
+
+namespace {
+
+constexpr int kBevel = 1;
+constexpr int kOuterMargin = 4;     // inside the bevel
+constexpr int kTickLength = 4;
+constexpr int kLabelGap = 3;
+constexpr int kLegendSymbol = 20;   // length of the line in front of a name
+constexpr int kLegendPadding = 5;
+constexpr int kLegendGap = 10;      // between plot and legend
+constexpr int kMinDragPixels = 4;   // shorter drags are clicks
+
+// What the chart shows before it holds any point.
+const QRectF kEmptyRange(0.0, 0.0, 10.0, 10.0);
+
+// A range of zero width (one point, or all values equal) is widened around
+// its value so the point sits in the middle of the axis.
+void Widen(double& lo, double& hi) {
+  if (hi > lo) return;
+  const double pad = std::max(1.0, std::abs(lo) * 1e-9);
+  lo -= pad;
+  hi += pad;
+}
+
+QString TickLabel(const AxisTicks& ticks, int k) {
+  return QString::fromStdString(FormatTick(ticks.At(k), ticks.decimals));
+}
+
+int WidestLabel(const QFontMetrics& fm, const AxisTicks& ticks) {
+  int widest = 0;
+  for (int k = 0; k < ticks.count; ++k) {
+    widest = std::max(widest, fm.horizontalAdvance(TickLabel(ticks, k)));
+  }
+  return widest;
+}
+
+AxisMapping XMapping(const QRectF& range, int pixels) {
+  return {range.left(), range.right(), pixels, false};
+}
+AxisMapping YMapping(const QRectF& range, int pixels) {
+  return {range.top(), range.bottom(), pixels, true};
+}
+
+bool Usable(const QRectF& r) {
+  return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width()) &&
+         std::isfinite(r.height()) && r.width() > 0.0 && r.height() > 0.0;
+}
+
+}  // namespace
+
+TChart::TChart(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TChart::~TChart() = default;
+
+TFastLineSeries* TChart::AddSeries(const QString& name, const QColor& color) {
+  m_series.push_back(std::unique_ptr<TFastLineSeries>(new TFastLineSeries(*this, name, color)));
+  SeriesChanged();
+  return m_series.back().get();
+}
+
+TFastLineSeries* TChart::Series(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_series.size()) {
+    throw std::out_of_range("TChart::Series: index out of range");
+  }
+  return m_series[static_cast<std::size_t>(index)].get();
+}
+
+int TChart::SeriesCount() const { return static_cast<int>(m_series.size()); }
+
+void TChart::SetTitle(const QString& title) {
+  m_title = title;
+  update();
+}
+
+void TChart::SeriesChanged() {
+  // update() itself only posts; the flag spares its bookkeeping on every one
+  // of thousands of appends between two paints.
+  if (m_repaintPending) return;
+  m_repaintPending = true;
+  update();
+}
+
+QRectF TChart::AutoRange() const {
+  bool any = false;
+  double xHi = 0.0;
+  bool anyFinite = false;
+  double yLo = 0.0;
+  double yHi = 0.0;
+  for (const auto& s : m_series) {
+    const std::size_t n = s->Count();
+    if (n == 0) continue;
+    xHi = any ? std::max(xHi, static_cast<double>(n - 1)) : static_cast<double>(n - 1);
+    any = true;
+    if (const auto mm = s->Store().FiniteMinMax()) {
+      yLo = anyFinite ? std::min(yLo, mm->min) : mm->min;
+      yHi = anyFinite ? std::max(yHi, mm->max) : mm->max;
+      anyFinite = true;
+    }
+  }
+  if (!any) return kEmptyRange;
+  double xLo = 0.0;
+  Widen(xLo, xHi);
+  if (!anyFinite) {
+    yLo = kEmptyRange.top();
+    yHi = kEmptyRange.bottom();
+  }
+  Widen(yLo, yHi);
+  if (!std::isfinite(yHi - yLo)) {  // e.g. -1e308 .. 1e308: halve the span's ends
+    yLo /= 2.0;
+    yHi /= 2.0;
+  }
+  return {xLo, yLo, xHi - xLo, yHi - yLo};
+}
+
+QRectF TChart::VisibleRange() const { return m_zoomed ? m_view : AutoRange(); }
+
+void TChart::ZoomTo(const QRectF& dataRect) {
+  const QRectF r = dataRect.normalized();
+  if (!Usable(r)) return;
+  m_view = r;
+  m_zoomed = true;
+  update();
+}
+
+void TChart::UndoZoom() {
+  m_zoomed = false;
+  update();
+}
+
+QRect TChart::PlotRect() const { return ComputeLayout(size(), VisibleRange()).plot; }
+
+TChart::Layout TChart::ComputeLayout(QSize size, const QRectF& range) const {
+  Layout layout;
+  layout.range = range;
+  const QFontMetrics fm(font());
+  const int w = std::max(size.width(), 1);
+  const int h = std::max(size.height(), 1);
+  const int inner = kBevel + kOuterMargin;
+
+  layout.title = QRect(0, inner, w, fm.height());
+
+  int legendWidth = 0;
+  int legendHeight = 0;
+  if (!m_series.empty()) {
+    int widestName = 0;
+    for (const auto& s : m_series) widestName = std::max(widestName, fm.horizontalAdvance(s->Name()));
+    legendWidth = 2 * kLegendPadding + kLegendSymbol + kLabelGap + widestName;
+    legendHeight = 2 * kLegendPadding + static_cast<int>(m_series.size()) * fm.height();
+  }
+
+  const int top = layout.title.bottom() + 1 + fm.height() / 2;
+  const int bottom = h - inner - fm.height() - kTickLength - kLabelGap;
+  const int plotHeight = std::max(1, bottom - top);
+  layout.yTicks = NiceTicks(range.top(), range.bottom(), std::max(2, plotHeight / (2 * fm.height())));
+
+  const int left = inner + WidestLabel(fm, layout.yTicks) + kLabelGap + kTickLength;
+  // Room on the right for half of the last X label.
+  const int halfLabel = fm.horizontalAdvance(QStringLiteral("00000")) / 2;
+  const int right = legendWidth > 0 ? w - inner - legendWidth - kLegendGap : w - inner - halfLabel;
+  const int plotWidth = std::max(1, right - left);
+
+  // X labels get at least their own width plus a gap; a first guess at the
+  // count fixes the label width, which fixes the count.
+  layout.xTicks = NiceTicks(range.left(), range.right(), std::max(2, plotWidth / 60));
+  const int widest = WidestLabel(fm, layout.xTicks) + 2 * fm.horizontalAdvance(QLatin1Char('0'));
+  if (widest > 0 && layout.xTicks.count > 1 &&
+      widest * layout.xTicks.count > plotWidth) {
+    layout.xTicks = NiceTicks(range.left(), range.right(), std::max(1, plotWidth / widest));
+  }
+
+  layout.plot = QRect(left, top, plotWidth, plotHeight);
+  if (legendWidth > 0) {
+    const int legendTop = std::max(top, top + (plotHeight - legendHeight) / 2);
+    layout.legend = QRect(w - inner - legendWidth, legendTop, legendWidth, legendHeight);
+  }
+  return layout;
+}
+
+void TChart::Render(QPainter& painter, QSize size, LinePath path) {
+  const Layout layout = ComputeLayout(size, VisibleRange());
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const QRect whole(QPoint(0, 0), size);
+
+  // Panel: button face with a raised bevel.
+  painter.fillRect(whole, palette().color(QPalette::Button));
+  painter.setPen(palette().color(QPalette::Light));
+  painter.drawLine(whole.topLeft(), whole.topRight());
+  painter.drawLine(whole.topLeft(), whole.bottomLeft());
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawLine(whole.bottomLeft(), whole.bottomRight());
+  painter.drawLine(whole.topRight(), whole.bottomRight());
+
+  painter.setFont(font());
+  painter.setPen(QColor(0, 0, 255));
+  painter.drawText(layout.title, Qt::AlignHCenter | Qt::AlignVCenter, m_title);
+
+  // Grid first: the back wall is not filled, the panel shows through it.
+  const QRect& plot = layout.plot;
+  const AxisMapping x = XMapping(layout.range, plot.width());
+  const AxisMapping y = YMapping(layout.range, plot.height());
+  painter.setPen(QPen(QColor(128, 128, 128), 0, Qt::DotLine));
+  for (int k = 0; k < layout.xTicks.count; ++k) {
+    const int px = plot.left() + x.ToPixel(layout.xTicks.At(k));
+    if (px >= plot.left() && px <= plot.right()) painter.drawLine(px, plot.top(), px, plot.bottom());
+  }
+  for (int k = 0; k < layout.yTicks.count; ++k) {
+    const int py = plot.top() + y.ToPixel(layout.yTicks.At(k));
+    if (py >= plot.top() && py <= plot.bottom()) painter.drawLine(plot.left(), py, plot.right(), py);
+  }
+
+  DrawSeries(painter, layout, path);
+  DrawAxes(painter, layout);
+  DrawLegend(painter, layout);
+  painter.restore();
+}
+
+void TChart::DrawSeries(QPainter& painter, const Layout& layout, LinePath path) {
+  // The series go through a layer of exactly the plot's size: the stroker
+  // clips against its device, so with the plot as device every paint clips
+  // alike, wherever the chart sits on the screen.
+  const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  const QSize device(std::max(1, static_cast<int>(std::lround(layout.plot.width() * dpr))),
+                     std::max(1, static_cast<int>(std::lround(layout.plot.height() * dpr))));
+  if (m_layer.size() != device) m_layer = QImage(device, QImage::Format_ARGB32_Premultiplied);
+  m_layer.setDevicePixelRatio(1.0);
+  m_layer.fill(Qt::transparent);
+
+  const LineView view{XMapping(layout.range, device.width()), YMapping(layout.range, device.height()),
+                      device.width(), device.height()};
+  {
+    QPainter layer(&m_layer);
+    layer.setRenderHint(QPainter::Antialiasing, false);
+    for (const auto& s : m_series) {
+      if (s->Count() == 0) continue;
+      if (path == LinePath::Reduced) {
+        capmon::chart::ReducedPolyline(s->Store(), view, m_pixels);
+      } else {
+        capmon::chart::FullPolyline(s->Store(), view, m_pixels);
+      }
+      m_points.resize(m_pixels.size());
+      std::transform(m_pixels.begin(), m_pixels.end(), m_points.begin(),
+                     [](const capmon::chart::PixelPoint& p) { return QPoint(p.x, p.y); });
+      QPen pen(s->Color(), 1);
+      pen.setCosmetic(true);
+      layer.setPen(pen);
+      if (m_points.size() == 1) {
+        layer.drawPoint(m_points.front());  // a polyline of one point draws nothing
+      } else {
+        const auto count = static_cast<int>(std::min<std::size_t>(m_points.size(), INT_MAX));
+        layer.drawPolyline(m_points.data(), count);
+      }
+    }
+  }
+  m_layer.setDevicePixelRatio(dpr);
+  painter.drawImage(layout.plot.topLeft(), m_layer);
+}
+
+void TChart::DrawAxes(QPainter& painter, const Layout& layout) const {
+  const QRect& plot = layout.plot;
+  const QFontMetrics fm(font());
+  const AxisMapping x = XMapping(layout.range, plot.width());
+  const AxisMapping y = YMapping(layout.range, plot.height());
+
+  // The wall's frame, just outside the plot so no series pixel is covered.
+  painter.setPen(QPen(palette().color(QPalette::WindowText), 0));
+  painter.drawRect(plot.adjusted(-1, -1, 0, 0));
+
+  const int axisY = plot.bottom() + 1;
+  const int axisX = plot.left() - 1;
+  for (int k = 0; k < layout.xTicks.count; ++k) {
+    const int px = plot.left() + x.ToPixel(layout.xTicks.At(k));
+    if (px < plot.left() || px > plot.right()) continue;
+    painter.drawLine(px, axisY, px, axisY + kTickLength);
+    const QString label = TickLabel(layout.xTicks, k);
+    const int width = fm.horizontalAdvance(label);
+    const QRect box(px - width / 2, axisY + kTickLength + 1, width, fm.height());
+    painter.drawText(box, Qt::AlignCenter, label);
+  }
+  for (int k = 0; k < layout.yTicks.count; ++k) {
+    const int py = plot.top() + y.ToPixel(layout.yTicks.At(k));
+    if (py < plot.top() || py > plot.bottom()) continue;
+    painter.drawLine(axisX - kTickLength, py, axisX, py);
+    const QRect box(0, py - fm.height() / 2, axisX - kTickLength - kLabelGap, fm.height());
+    painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, TickLabel(layout.yTicks, k));
+  }
+}
+
+void TChart::DrawLegend(QPainter& painter, const Layout& layout) const {
+  if (layout.legend.isEmpty()) return;
+  const QFontMetrics fm(font());
+  painter.setPen(QPen(palette().color(QPalette::WindowText), 0));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(layout.legend.adjusted(0, 0, -1, -1));
+  int rowTop = layout.legend.top() + kLegendPadding;
+  for (const auto& s : m_series) {
+    const int mid = rowTop + fm.height() / 2;
+    const int x0 = layout.legend.left() + kLegendPadding;
+    painter.setPen(QPen(s->Color(), 0));
+    painter.drawLine(x0, mid, x0 + kLegendSymbol - 1, mid);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect text(x0 + kLegendSymbol + kLabelGap, rowTop,
+                     layout.legend.right() - kLegendPadding - (x0 + kLegendSymbol + kLabelGap) + 1,
+                     fm.height());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, s->Name());
+    rowTop += fm.height();
+  }
+}
+
+void TChart::paintEvent(QPaintEvent*) {
+  m_repaintPending = false;
+  QPainter painter(this);
+  Render(painter, size());
+  if (m_drag == Drag::Zoom) {
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(m_dragStart, m_dragNow).normalized());
+  }
+}
+
+QPointF TChart::ToData(const Layout& layout, QPointF widgetPos) const {
+  const AxisMapping x = XMapping(layout.range, layout.plot.width());
+  const AxisMapping y = YMapping(layout.range, layout.plot.height());
+  return {x.ToValue(widgetPos.x() - layout.plot.left()), y.ToValue(widgetPos.y() - layout.plot.top())};
+}
+
+void TChart::mousePressEvent(QMouseEvent* event) {
+  if (m_drag != Drag::None) return;
+  const QPoint pos = event->position().toPoint();
+  if (!PlotRect().contains(pos)) return;
+  if (event->button() == Qt::LeftButton) {
+    m_drag = Drag::Zoom;
+  } else if (event->button() == Qt::RightButton) {
+    m_drag = Drag::Scroll;
+    m_scrollOrigin = VisibleRange();
+  } else {
+    return;
+  }
+  m_dragStart = m_dragNow = pos;
+  event->accept();
+}
+
+void TChart::mouseMoveEvent(QMouseEvent* event) {
+  if (m_drag == Drag::None) return;
+  const QRect plot = PlotRect();
+  m_dragNow = event->position().toPoint();
+  if (m_drag == Drag::Zoom) {
+    m_dragNow.setX(std::clamp(m_dragNow.x(), plot.left(), plot.right()));
+    m_dragNow.setY(std::clamp(m_dragNow.y(), plot.top(), plot.bottom()));
+    update();
+    return;
+  }
+  // Scroll: the content follows the mouse, both axes at once.
+  const Layout layout = ComputeLayout(size(), m_scrollOrigin);
+  const QPointF from = ToData(layout, m_dragStart);
+  const QPointF to = ToData(layout, m_dragNow);
+  const QRectF moved = m_scrollOrigin.translated(from - to);
+  if (m_dragNow != m_dragStart && Usable(moved)) {
+    m_view = moved;
+    m_zoomed = true;
+    update();
+  }
+}
+
+void TChart::mouseReleaseEvent(QMouseEvent* event) {
+  if (m_drag == Drag::Scroll && event->button() == Qt::RightButton) {
+    m_drag = Drag::None;
+    return;
+  }
+  if (m_drag != Drag::Zoom || event->button() != Qt::LeftButton) return;
+  m_drag = Drag::None;
+  const QPoint end = m_dragNow;
+  const int dx = end.x() - m_dragStart.x();
+  const int dy = end.y() - m_dragStart.y();
+  update();
+  if (std::abs(dx) < kMinDragPixels && std::abs(dy) < kMinDragPixels) return;
+  if (dx < 0 || dy < 0) {
+    // Dragging up or to the left takes the zoom back.
+    UndoZoom();
+    return;
+  }
+  const Layout layout = ComputeLayout(size(), VisibleRange());
+  const QPointF a = ToData(layout, m_dragStart);
+  const QPointF b = ToData(layout, end);
+  ZoomTo(QRectF(QPointF(a.x(), b.y()), QPointF(b.x(), a.y())));
+}

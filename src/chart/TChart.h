@@ -1,0 +1,108 @@
+#pragma once
+
+// A two-dimensional line chart: a title above the plot, a legend at its
+// right, a left and a bottom axis that scale themselves to every point held,
+// and the chart's own mouse zoom (left button) and scroll (right button).
+//
+// Series are drawn as aliased 1-pixel polylines. A paint reduces each series
+// to the few points per pixel column that decide its pixels, so its cost
+// follows the plot's width, not the number of points; the picture is the one
+// that drawing every point gives (Render with LinePath::EveryPoint draws that
+// way, for comparison).
+
+#include <QImage>
+#include <QPoint>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "chart/AxisTicks.h"
+#include "chart/LineReduction.h"
+#include "chart/TFastLineSeries.h"
+
+class QPainter;
+
+class TChart : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class LinePath { Reduced, EveryPoint };
+
+  explicit TChart(QWidget* parent = nullptr);
+  ~TChart() override;
+
+  // The chart owns the series; its index is the order of adding.
+  TFastLineSeries* AddSeries(const QString& name, const QColor& color);
+  // Throws std::out_of_range for an index outside 0..SeriesCount()-1.
+  TFastLineSeries* Series(int index) const;
+  int SeriesCount() const;
+
+  QString Title() const { return m_title; }
+  void SetTitle(const QString& title);
+
+  // Axis ranges in data units: left() .. right() on the bottom axis (X, the
+  // point index), top() .. bottom() on the left axis (Y, smallest first).
+  // Without a zoom they follow the points held; a zoom or a scroll fixes
+  // them until UndoZoom, and clearing the series leaves them fixed.
+  QRectF VisibleRange() const;
+  bool IsZoomed() const { return m_zoomed; }
+  // Ignored unless the rectangle (normalised) has a finite, positive size.
+  void ZoomTo(const QRectF& dataRect);
+  void UndoZoom();
+
+  // Where the series are drawn, in widget coordinates, at the current size.
+  QRect PlotRect() const;
+
+  // Paints the whole chart at `size` into any painter (a QImage, a printer).
+  void Render(QPainter& painter, QSize size, LinePath path = LinePath::Reduced);
+
+  QSize sizeHint() const override { return {400, 250}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  friend class TFastLineSeries;
+
+  struct Layout {
+    QRect title;
+    QRect plot;
+    QRect legend;
+    QRectF range;
+    capmon::chart::AxisTicks xTicks;
+    capmon::chart::AxisTicks yTicks;
+  };
+  enum class Drag { None, Zoom, Scroll };
+
+  // A series changed: schedule one repaint, however many appends follow.
+  void SeriesChanged();
+  QRectF AutoRange() const;
+  Layout ComputeLayout(QSize size, const QRectF& range) const;
+  void DrawSeries(QPainter& painter, const Layout& layout, LinePath path);
+  void DrawAxes(QPainter& painter, const Layout& layout) const;
+  void DrawLegend(QPainter& painter, const Layout& layout) const;
+  QPointF ToData(const Layout& layout, QPointF widgetPos) const;
+
+  std::vector<std::unique_ptr<TFastLineSeries>> m_series;
+  QString m_title = QStringLiteral("TChart");
+
+  bool m_zoomed = false;
+  QRectF m_view;  // the fixed ranges while zoomed
+
+  Drag m_drag = Drag::None;
+  QPoint m_dragStart;
+  QPoint m_dragNow;
+  QRectF m_scrollOrigin;
+
+  bool m_repaintPending = false;
+
+  // Reused from paint to paint.
+  QImage m_layer;
+  std::vector<capmon::chart::PixelPoint> m_pixels;
+  std::vector<QPoint> m_points;
+};
