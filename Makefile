@@ -21,11 +21,11 @@ test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD_DIR)/src/ui/capmon ]; then \
-	  $(BUILD_DIR)/src/ui/capmon --simulate; \
-	else \
-	  echo "capmon: the program itself is not built yet (only its libraries and tests)"; \
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: no display (DISPLAY is not set); run it from a desktop session," \
+	       "or try: xvfb-run make run"; exit 1; \
 	fi
+	$(BUILD_DIR)/src/ui/capmon --simulate
 
 asan:
 	$(MAKE) test PRESET=asan
