@@ -1,0 +1,343 @@
+#include "hidlib/HidLibrary.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <limits>
+#include <thread>
+#include <utility>
+
+#include "hidlib/UdevHidSource.h"
+#include "hidlib/Windows1252.h"
+#include "platform/IntToHex.h"
+
+namespace capmon {
+
+struct HidLibrary::Reader {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> finished{false};
+  std::thread thread;
+};
+
+namespace {
+
+void PrintToStderr(const std::string& message) {
+  std::fprintf(stderr, "capmon: %s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+std::string PermissionMessage(const hidlib::DeviceInfo& info) {
+  return "no permission to open " + info.path + " (USB device " + IntToHex(info.vendorId, 4) + ":" +
+         IntToHex(info.productId, 4) +
+         "). Install the udev rule 70-capmon.rules (see README, \"Using capmon with a real "
+         "board\"), then unplug the board and plug it in again.";
+}
+
+}  // namespace
+
+HidLibrary::HidLibrary(PostMessageFn post)
+    : HidLibrary(std::move(post), std::make_unique<hidlib::UdevHidSource>()) {}
+
+HidLibrary::HidLibrary(PostMessageFn post, std::unique_ptr<hidlib::DeviceSource> source,
+                       DiagnosticFn diagnostic)
+    : m_post(std::move(post)),
+      m_source(std::move(source)),
+      m_diagnostic(diagnostic ? std::move(diagnostic) : DiagnosticFn(PrintToStderr)) {}
+
+HidLibrary::~HidLibrary() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+  }
+  // After this no more OnAdded/OnRemoved: nothing can start or retire a reader
+  // behind our back.
+  m_source->Stop();
+  std::vector<std::shared_ptr<Reader>> readers;
+  {
+    std::lock_guard lock(m_mutex);
+    for (auto& [handle, device] : m_devices) {
+      if (device.reader) readers.push_back(std::exchange(device.reader, nullptr));
+    }
+    readers.insert(readers.end(), m_retired.begin(), m_retired.end());
+    m_retired.clear();
+  }
+  for (auto& reader : readers) reader->stop = true;
+  for (auto& reader : readers) {
+    if (reader->thread.joinable()) reader->thread.join();
+  }
+}
+
+LongBool HidLibrary::Connect(WindowHandle window) {
+  std::unique_lock lock(m_mutex);
+  if (m_stopping) return kLongFalse;
+  if (!m_connected) {
+    // Under the lock: the source's first events wait until the devices present
+    // now are in the table, so they are recognised as already known.
+    auto present = m_source->Start(*this);
+    if (!present) return kLongFalse;
+    m_connected = true;
+    for (const auto& info : *present) {
+      if (!m_attached.contains(info.key)) Add(info);
+    }
+  }
+  m_window = window;
+  Outbox outbox;
+  for (const auto& [handle, device] : m_devices) {
+    if (device.attached) Queue(outbox, HID_ATTACHED, handle);
+  }
+  if (!outbox.empty()) Queue(outbox, HID_CHANGED, outbox.back().device);
+  Post(lock, outbox);
+  return kLongTrue;
+}
+
+std::uint32_t HidLibrary::GetVendorID(DeviceHandle device) {
+  std::lock_guard lock(m_mutex);
+  const Device* d = Find(device);
+  return d ? d->info.vendorId : 0u;
+}
+
+std::uint32_t HidLibrary::GetProductID(DeviceHandle device) {
+  std::lock_guard lock(m_mutex);
+  const Device* d = Find(device);
+  return d ? d->info.productId : 0u;
+}
+
+DeviceHandle HidLibrary::GetHandle(std::uint32_t vendorId, std::uint32_t productId) {
+  std::lock_guard lock(m_mutex);
+  // Handles only grow, so the first match in handle order is the oldest.
+  for (const auto& [handle, device] : m_devices) {
+    if (device.attached && device.info.vendorId == vendorId && device.info.productId == productId)
+      return handle;
+  }
+  return 0;
+}
+
+LongBool HidLibrary::GetProductName(DeviceHandle device, char* buffer, std::uint32_t size) {
+  return CopyString(device, &Device::product, buffer, size);
+}
+
+LongBool HidLibrary::GetSerialNumber(DeviceHandle device, char* buffer, std::uint32_t size) {
+  return CopyString(device, &Device::serial, buffer, size);
+}
+
+LongBool HidLibrary::GetVendorName(DeviceHandle device, char* buffer, std::uint32_t size) {
+  return CopyString(device, &Device::vendor, buffer, size);
+}
+
+LongBool HidLibrary::CopyString(DeviceHandle device, std::string Device::*field, char* buffer,
+                                std::uint32_t size) {
+  std::lock_guard lock(m_mutex);
+  const Device* d = Find(device);
+  if (d == nullptr || (buffer == nullptr && size != 0)) return kLongFalse;
+  hidlib::CopyText(d->*field, buffer, size);
+  return kLongTrue;
+}
+
+LongBool HidLibrary::SetReadNotify(DeviceHandle device, LongBool enable) {
+  JoinFinished();
+  std::unique_lock lock(m_mutex);
+  Device* d = Find(device);
+  if (d == nullptr) return kLongFalse;
+  if (enable == kLongFalse) {
+    std::shared_ptr<Reader> reader = std::exchange(d->reader, nullptr);
+    lock.unlock();
+    if (reader) {
+      reader->stop = true;
+      reader->thread.join();
+    }
+    return kLongTrue;
+  }
+  if (!d->attached || m_stopping) return kLongFalse;
+  if (d->reader) return kLongTrue;
+  auto reader = std::make_shared<Reader>();
+  std::promise<bool> opened;
+  std::future<bool> result = opened.get_future();
+  d->reader = reader;
+  // Created under the lock, so the thread sees `reader->thread` set before it
+  // can retire itself.
+  reader->thread = std::thread([this, device, reader, opened = std::move(opened)]() mutable {
+    ReaderMain(device, reader, opened);
+  });
+  lock.unlock();
+  return result.get() ? kLongTrue : kLongFalse;
+}
+
+LongBool HidLibrary::Read(DeviceHandle device, std::uint8_t* buffer, std::uint32_t size) {
+  std::lock_guard lock(m_mutex);
+  Device* d = Find(device);
+  if (d == nullptr || d->reports.empty() || (buffer == nullptr && size != 0)) return kLongFalse;
+  const std::vector<std::uint8_t>& report = d->reports.front();
+  const std::size_t n = std::min<std::size_t>(report.size(), size);
+  if (n != 0) std::memcpy(buffer, report.data(), n);
+  d->reports.pop_front();
+  return kLongTrue;
+}
+
+void HidLibrary::OnAdded(const hidlib::DeviceInfo& info) {
+  {
+    std::unique_lock lock(m_mutex);
+    // Already known: listed at Connect and announced again by the monitor.
+    if (!m_stopping && !m_attached.contains(info.key)) {
+      if (const DeviceHandle handle = Add(info); handle != 0) {
+        Outbox outbox;
+        Queue(outbox, HID_ATTACHED, handle);
+        Queue(outbox, HID_CHANGED, handle);
+        Post(lock, outbox);
+      }
+    }
+  }
+  JoinFinished();
+}
+
+void HidLibrary::OnRemoved(const std::string& key) {
+  {
+    std::unique_lock lock(m_mutex);
+    const auto it = m_attached.find(key);
+    // Unknown: never attached, or a failing read has detached it already.
+    if (!m_stopping && it != m_attached.end()) {
+      const DeviceHandle handle = it->second;
+      Outbox outbox;
+      Detach(handle, *Find(handle), outbox);
+      Post(lock, outbox);
+    }
+  }
+  JoinFinished();
+}
+
+void HidLibrary::ReaderMain(DeviceHandle handle, std::shared_ptr<Reader> reader,
+                            std::promise<bool>& opened) {
+  hidlib::DeviceInfo info;
+  {
+    std::lock_guard lock(m_mutex);
+    info = Find(handle)->info;
+  }
+  hidlib::OpenError error = hidlib::OpenError::None;
+  std::unique_ptr<hidlib::DeviceReader> device = m_source->Open(info, error);
+  if (!device) {
+    bool report = false;
+    {
+      std::lock_guard lock(m_mutex);
+      Device& d = *Find(handle);
+      // A later SetReadNotify tries again. When the reader is no longer the
+      // device's, whoever took it joins it.
+      if (d.reader == reader) m_retired.push_back(std::exchange(d.reader, nullptr));
+      if (error == hidlib::OpenError::PermissionDenied && !d.permissionReported) {
+        d.permissionReported = true;
+        report = true;
+      }
+    }
+    if (report) m_diagnostic(PermissionMessage(info));
+    reader->finished = true;
+    opened.set_value(false);
+    return;
+  }
+  opened.set_value(true);
+  std::vector<std::uint8_t> report;
+  const std::chrono::milliseconds timeout(kReadTimeoutMs);
+  while (!reader->stop) {
+    const hidlib::ReadStatus status = device->Read(report, timeout);
+    if (status == hidlib::ReadStatus::Timeout) continue;
+    if (status == hidlib::ReadStatus::Error) {
+      OnReadError(handle, *reader);
+      break;
+    }
+    if (!info.numberedReports) report.insert(report.begin(), std::uint8_t{0});
+    OnReport(handle, *reader, std::move(report));
+    report.clear();
+  }
+  device.reset();  // closed by the thread that owns it
+  reader->finished = true;
+}
+
+void HidLibrary::OnReport(DeviceHandle handle, const Reader& reader,
+                          std::vector<std::uint8_t> report) {
+  std::unique_lock lock(m_mutex);
+  Device& d = *Find(handle);
+  // Read notification was switched off, or the device went, while this report
+  // was on its way: nobody asked for it any more.
+  if (m_stopping || d.reader.get() != &reader) return;
+  d.reports.push_back(std::move(report));
+  Outbox outbox;
+  Queue(outbox, HID_DATA_READY, handle);
+  Post(lock, outbox);
+}
+
+void HidLibrary::OnReadError(DeviceHandle handle, const Reader& reader) {
+  std::unique_lock lock(m_mutex);
+  Device& d = *Find(handle);
+  // A device that fails to read is treated as gone; its remove event, before
+  // or after this, then finds nothing to do.
+  if (m_stopping || d.reader.get() != &reader || !d.attached) return;
+  Outbox outbox;
+  Detach(handle, d, outbox);
+  Post(lock, outbox);
+}
+
+HidLibrary::Device* HidLibrary::Find(DeviceHandle handle) {
+  const auto it = m_devices.find(handle);
+  return it == m_devices.end() ? nullptr : &it->second;
+}
+
+DeviceHandle HidLibrary::Add(const hidlib::DeviceInfo& info) {
+  // Handles are never given twice in a run; when they run out, further
+  // devices are ignored rather than named by a used handle.
+  if (m_nextHandle > std::numeric_limits<DeviceHandle>::max()) return 0;
+  const auto handle = static_cast<DeviceHandle>(m_nextHandle++);
+  Device device;
+  device.info = info;
+  device.product = hidlib::Utf8ToWindows1252(info.product);
+  device.serial = hidlib::Utf8ToWindows1252(info.serial);
+  device.vendor = hidlib::Utf8ToWindows1252(info.manufacturer);
+  m_devices.emplace(handle, std::move(device));
+  m_attached.emplace(info.key, handle);
+  return handle;
+}
+
+void HidLibrary::Detach(DeviceHandle handle, Device& device, Outbox& outbox) {
+  device.attached = false;
+  m_attached.erase(device.info.key);
+  if (device.reader) {
+    device.reader->stop = true;
+    m_retired.push_back(std::exchange(device.reader, nullptr));
+  }
+  Queue(outbox, HID_DETACHED, handle);
+  Queue(outbox, HID_CHANGED, handle);
+}
+
+void HidLibrary::Queue(Outbox& outbox, std::uint32_t event, DeviceHandle device) const {
+  outbox.push_back({m_window, event, device});
+}
+
+void HidLibrary::Post(std::unique_lock<std::mutex>& lock, Outbox& outbox) {
+  if (outbox.empty() || m_stopping) {
+    lock.unlock();
+    return;
+  }
+  // Taking the post lock before letting go of the table lock keeps the posts
+  // in the order in which the table changed.
+  std::lock_guard postLock(m_postMutex);
+  lock.unlock();
+  for (const Message& m : outbox) m_post(m.window, WM_DEVICE_EVENT, m.event, m.device);
+}
+
+void HidLibrary::JoinFinished() {
+  std::vector<std::shared_ptr<Reader>> joinable;
+  {
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+      if ((*it)->finished) {
+        joinable.push_back(std::move(*it));
+        it = m_retired.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& r : joinable) {
+    if (r->thread.joinable()) r->thread.join();
+  }
+}
+
+}  // namespace capmon

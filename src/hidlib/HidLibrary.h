@@ -1,0 +1,141 @@
+#pragma once
+
+// The HID access library on Linux: the nine functions over a device source
+// (udev + hidapi for real devices). Qt-free.
+//
+// Threads: the source's watcher thread reports attach and detach; one reader
+// thread per device whose read notification is on owns that device and
+// queues its reports. All of them only change the tables below under one
+// lock and post messages; the caller's thread reads the tables through the
+// nine functions. Messages are posted in the order the tables changed.
+//
+// Events: HID_ATTACHED then HID_CHANGED for every device that comes, and
+// HID_DETACHED then HID_CHANGED for every device that goes, once, whether
+// the system's remove event or a failing read tells first. HID_DATA_READY for
+// every queued report; each one has its report waiting for Read(), even when
+// the device has gone meanwhile.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hid/cUSBInterface.h"
+#include "hidlib/DeviceSource.h"
+#include "platform/PostMessageFn.h"
+
+namespace capmon {
+
+class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
+ public:
+  // Told once per device when it cannot be opened for lack of permission.
+  using DiagnosticFn = std::function<void(const std::string& message)>;
+
+  // Real devices: udev for attach/detach, hidapi (hidraw) for reading.
+  explicit HidLibrary(PostMessageFn post);
+  // Any device source; `diagnostic` defaults to a line on stderr.
+  HidLibrary(PostMessageFn post, std::unique_ptr<hidlib::DeviceSource> source,
+             DiagnosticFn diagnostic = {});
+  // Stops watching and reading; every thread of the library is joined when it
+  // returns. Nothing is posted once it has begun.
+  ~HidLibrary() override;
+
+  HidLibrary(const HidLibrary&) = delete;
+  HidLibrary& operator=(const HidLibrary&) = delete;
+
+  // The first call starts watching and returns false when it cannot (no
+  // udev): a later call tries again. A later call moves the messages to the
+  // new window and announces the attached devices there again, so the new
+  // window starts from the same picture as the first one did.
+  LongBool Connect(WindowHandle window) override;
+
+  std::uint32_t GetVendorID(DeviceHandle device) override;
+  std::uint32_t GetProductID(DeviceHandle device) override;
+  DeviceHandle GetHandle(std::uint32_t vendorId, std::uint32_t productId) override;
+
+  // The strings are also answered for a detached handle. An unknown handle
+  // leaves the buffer as it was and answers false.
+  LongBool GetProductName(DeviceHandle device, char* buffer, std::uint32_t size) override;
+  LongBool GetSerialNumber(DeviceHandle device, char* buffer, std::uint32_t size) override;
+  LongBool GetVendorName(DeviceHandle device, char* buffer, std::uint32_t size) override;
+
+  // Enabling starts the device's reader and answers whether the device could
+  // be opened; it is already on -> true; detached or unknown -> false.
+  // Disabling stops the reader and waits for it; reports already queued stay
+  // readable.
+  LongBool SetReadNotify(DeviceHandle device, LongBool enable) override;
+
+  // Pops the oldest queued report of `device`; false, buffer untouched, when
+  // there is none.
+  LongBool Read(DeviceHandle device, std::uint8_t* buffer, std::uint32_t size) override;
+
+  // How long one wait for a report may last; bounds how long stopping a
+  // reader takes.
+  static constexpr int kReadTimeoutMs = 50;
+
+ private:
+  struct Reader;
+  struct Device {
+    hidlib::DeviceInfo info;
+    // windows-1252, ready for the caller's buffers
+    std::string product;
+    std::string serial;
+    std::string vendor;
+    bool attached = true;
+    bool permissionReported = false;
+    std::deque<std::vector<std::uint8_t>> reports;
+    // Set while read notification is on.
+    std::shared_ptr<Reader> reader;
+  };
+  struct Message {
+    WindowHandle window;
+    std::uint32_t event;
+    DeviceHandle device;
+  };
+  using Outbox = std::vector<Message>;
+
+  // hidlib::DeviceEvents, from the source's thread
+  void OnAdded(const hidlib::DeviceInfo& info) override;
+  void OnRemoved(const std::string& key) override;
+
+  void ReaderMain(DeviceHandle handle, std::shared_ptr<Reader> reader, std::promise<bool>& opened);
+  void OnReport(DeviceHandle handle, const Reader& reader, std::vector<std::uint8_t> report);
+  void OnReadError(DeviceHandle handle, const Reader& reader);
+
+  // All with m_mutex held.
+  Device* Find(DeviceHandle handle);
+  DeviceHandle Add(const hidlib::DeviceInfo& info);
+  void Detach(DeviceHandle handle, Device& device, Outbox& outbox);
+  void Queue(Outbox& outbox, std::uint32_t event, DeviceHandle device) const;
+
+  // Posts the outbox after letting go of m_mutex, in order with every other
+  // outbox, so the caller's thread may call back in while it is being posted.
+  void Post(std::unique_lock<std::mutex>& lock, Outbox& outbox);
+  // Joins the retired readers whose threads are done, so that threads do not
+  // pile up over many plug cycles; never waits for a read still running. The
+  // destructor joins the rest.
+  void JoinFinished();
+  LongBool CopyString(DeviceHandle device, std::string Device::*field, char* buffer,
+                      std::uint32_t size);
+
+  PostMessageFn m_post;
+  std::unique_ptr<hidlib::DeviceSource> m_source;
+  DiagnosticFn m_diagnostic;
+
+  std::mutex m_mutex;  // everything below
+  std::mutex m_postMutex;
+  WindowHandle m_window = 0;
+  bool m_connected = false;
+  bool m_stopping = false;
+  std::uint64_t m_nextHandle = 1;
+  std::map<DeviceHandle, Device> m_devices;        // every device of the run, oldest first
+  std::map<std::string, DeviceHandle> m_attached;  // key -> handle
+  std::vector<std::shared_ptr<Reader>> m_retired;
+};
+
+}  // namespace capmon

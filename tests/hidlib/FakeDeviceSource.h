@@ -1,0 +1,204 @@
+#pragma once
+
+// A device source whose devices the test scripts: which are present at
+// Connect, which come and go (called from the test's thread as the watcher
+// thread would), what each one sends and when its reads fail.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "hidlib/DeviceSource.h"
+
+namespace capmon::test {
+
+// One scripted device, shared by the test and the library's reader.
+class FakeDevice {
+ public:
+  struct Fail {};
+  using Item = std::variant<std::vector<std::uint8_t>, Fail>;
+
+  void Send(std::vector<std::uint8_t> report) { Push(std::move(report)); }
+  void FailReads() { Push(Fail{}); }
+
+  // While held, a read does not time out: it waits for the next item, so the
+  // test decides what a read that is already running returns.
+  void HoldReads(bool hold) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_hold = hold;
+    }
+    m_changed.notify_all();
+  }
+
+  // Waits until a reader is inside a held Read().
+  bool WaitUntilReading() {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_heldReads > 0; });
+  }
+
+  int OpenCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_opens;
+  }
+  int OpenNow() const {
+    std::lock_guard lock(m_mutex);
+    return m_openNow;
+  }
+  // Threads that opened and closed the device, in that order per open.
+  std::vector<std::thread::id> OpenThreads() const {
+    std::lock_guard lock(m_mutex);
+    return m_openThreads;
+  }
+  std::vector<std::thread::id> CloseThreads() const {
+    std::lock_guard lock(m_mutex);
+    return m_closeThreads;
+  }
+
+  hidlib::ReadStatus Read(std::vector<std::uint8_t>& report, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    const auto ready = [&] { return !m_items.empty(); };
+    bool got = false;
+    if (m_hold) {
+      ++m_heldReads;
+      m_changed.notify_all();
+      // A held read still gives up eventually, so a broken test cannot hang.
+      got = m_changed.wait_for(lock, std::chrono::seconds(10), ready);
+      --m_heldReads;
+    } else {
+      got = m_changed.wait_for(lock, timeout, ready);
+    }
+    if (!got) return hidlib::ReadStatus::Timeout;
+    Item item = std::move(m_items.front());
+    m_items.pop_front();
+    if (std::holds_alternative<Fail>(item)) return hidlib::ReadStatus::Error;
+    report = std::get<std::vector<std::uint8_t>>(std::move(item));
+    return hidlib::ReadStatus::Report;
+  }
+
+  void Opened() {
+    std::lock_guard lock(m_mutex);
+    ++m_opens;
+    ++m_openNow;
+    m_openThreads.push_back(std::this_thread::get_id());
+  }
+  void Closed() {
+    std::lock_guard lock(m_mutex);
+    --m_openNow;
+    m_closeThreads.push_back(std::this_thread::get_id());
+  }
+
+ private:
+  void Push(Item item) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_items.push_back(std::move(item));
+    }
+    m_changed.notify_all();
+  }
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<Item> m_items;
+  bool m_hold = false;
+  int m_heldReads = 0;
+  int m_opens = 0;
+  int m_openNow = 0;
+  std::vector<std::thread::id> m_openThreads;
+  std::vector<std::thread::id> m_closeThreads;
+};
+
+class FakeReader final : public hidlib::DeviceReader {
+ public:
+  explicit FakeReader(std::shared_ptr<FakeDevice> device) : m_device(std::move(device)) {
+    m_device->Opened();
+  }
+  ~FakeReader() override { m_device->Closed(); }
+  FakeReader(const FakeReader&) = delete;
+  FakeReader& operator=(const FakeReader&) = delete;
+
+  hidlib::ReadStatus Read(std::vector<std::uint8_t>& report,
+                          std::chrono::milliseconds timeout) override {
+    return m_device->Read(report, timeout);
+  }
+
+ private:
+  std::shared_ptr<FakeDevice> m_device;
+};
+
+class FakeDeviceSource final : public hidlib::DeviceSource {
+ public:
+  // Script, set before Connect.
+  std::vector<hidlib::DeviceInfo> present;
+  bool startFails = false;
+
+  // The device behind `path`, created on first use.
+  std::shared_ptr<FakeDevice> Device(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    auto& d = m_devices[path];
+    if (!d) d = std::make_shared<FakeDevice>();
+    return d;
+  }
+
+  void SetOpenError(const std::string& path, hidlib::OpenError error) {
+    std::lock_guard lock(m_mutex);
+    m_openErrors[path] = error;
+  }
+
+  int StartCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_starts;
+  }
+
+  // As the watcher thread would report them.
+  void Add(const hidlib::DeviceInfo& info) { Events().OnAdded(info); }
+  void Remove(const std::string& key) { Events().OnRemoved(key); }
+
+  std::optional<std::vector<hidlib::DeviceInfo>> Start(hidlib::DeviceEvents& events) override {
+    std::lock_guard lock(m_mutex);
+    ++m_starts;
+    if (startFails) return std::nullopt;
+    m_events = &events;
+    return present;
+  }
+
+  void Stop() override {
+    std::lock_guard lock(m_mutex);
+    m_events = nullptr;
+  }
+
+  std::unique_ptr<hidlib::DeviceReader> Open(const hidlib::DeviceInfo& device,
+                                             hidlib::OpenError& error) override {
+    {
+      std::lock_guard lock(m_mutex);
+      const auto it = m_openErrors.find(device.path);
+      error = it == m_openErrors.end() ? hidlib::OpenError::None : it->second;
+    }
+    if (error != hidlib::OpenError::None) return nullptr;
+    return std::make_unique<FakeReader>(Device(device.path));
+  }
+
+ private:
+  hidlib::DeviceEvents& Events() {
+    std::lock_guard lock(m_mutex);
+    if (m_events == nullptr) throw std::logic_error("device events before Connect or after Stop");
+    return *m_events;
+  }
+
+  mutable std::mutex m_mutex;
+  hidlib::DeviceEvents* m_events = nullptr;
+  int m_starts = 0;
+  std::map<std::string, std::shared_ptr<FakeDevice>> m_devices;
+  std::map<std::string, hidlib::OpenError> m_openErrors;
+};
+
+}  // namespace capmon::test
