@@ -46,6 +46,13 @@ class FakeDevice {
     return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_heldReads > 0; });
   }
 
+  // Waits until no reader has the device open: a reader closes it only after
+  // it has dealt with the last thing it read.
+  bool WaitUntilClosed() {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_openNow == 0; });
+  }
+
   int OpenCount() const {
     std::lock_guard lock(m_mutex);
     return m_opens;
@@ -92,9 +99,12 @@ class FakeDevice {
     m_openThreads.push_back(std::this_thread::get_id());
   }
   void Closed() {
-    std::lock_guard lock(m_mutex);
-    --m_openNow;
-    m_closeThreads.push_back(std::this_thread::get_id());
+    {
+      std::lock_guard lock(m_mutex);
+      --m_openNow;
+      m_closeThreads.push_back(std::this_thread::get_id());
+    }
+    m_changed.notify_all();
   }
 
  private:

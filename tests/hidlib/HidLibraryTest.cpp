@@ -397,6 +397,7 @@ TEST_F(HidLibraryReadTest, RemoveThenReadErrorDetachesOnce) {
   ASSERT_TRUE(device->WaitUntilReading());
   fake->Remove(Board(1).key);
   device->FailReads();  // what the read that was running sees
+  ASSERT_TRUE(device->WaitUntilClosed());
   StopLibrary();
   EXPECT_THAT(poster.All(), ElementsAre(Event(HID_DETACHED, board), Event(HID_CHANGED, board)));
   EXPECT_EQ(device->OpenNow(), 0);
@@ -407,6 +408,7 @@ TEST_F(HidLibraryReadTest, ReportReadAfterTheRemoveIsNotAnnounced) {
   ASSERT_TRUE(device->WaitUntilReading());
   fake->Remove(Board(1).key);
   device->Send({0x01});
+  ASSERT_TRUE(device->WaitUntilClosed());
   StopLibrary();
   EXPECT_EQ(poster.Count(HID_DATA_READY, board), 0u);
 }
