@@ -311,15 +311,26 @@ void HidLibrary::Queue(Outbox& outbox, std::uint32_t event, DeviceHandle device)
 }
 
 void HidLibrary::Post(std::unique_lock<std::mutex>& lock, Outbox& outbox) {
-  if (outbox.empty() || m_stopping) {
+  if (!m_stopping) m_unposted.insert(m_unposted.end(), outbox.begin(), outbox.end());
+  // One thread posts at a time, everything in the order it was queued. The
+  // others leave their messages to it rather than wait: a posting function
+  // that calls back into the library, or a caller joining a reader that is
+  // posting, cannot deadlock.
+  if (m_posting) {
     lock.unlock();
     return;
   }
-  // Taking the post lock before letting go of the table lock keeps the posts
-  // in the order in which the table changed.
-  std::lock_guard postLock(m_postMutex);
+  m_posting = true;
+  while (!m_unposted.empty() && !m_stopping) {
+    Outbox batch;
+    batch.swap(m_unposted);
+    lock.unlock();
+    for (const Message& m : batch) m_post(m.window, WM_DEVICE_EVENT, m.event, m.device);
+    lock.lock();
+  }
+  m_unposted.clear();
+  m_posting = false;
   lock.unlock();
-  for (const Message& m : outbox) m_post(m.window, WM_DEVICE_EVENT, m.event, m.device);
 }
 
 void HidLibrary::JoinFinished() {

@@ -42,7 +42,7 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   HidLibrary(PostMessageFn post, std::unique_ptr<hidlib::DeviceSource> source,
              DiagnosticFn diagnostic = {});
   // Stops watching and reading; every thread of the library is joined when it
-  // returns. Nothing is posted once it has begun.
+  // returns. Nothing that happens once it has begun is posted.
   ~HidLibrary() override;
 
   HidLibrary(const HidLibrary&) = delete;
@@ -113,8 +113,10 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   void Detach(DeviceHandle handle, Device& device, Outbox& outbox);
   void Queue(Outbox& outbox, std::uint32_t event, DeviceHandle device) const;
 
-  // Posts the outbox after letting go of m_mutex, in order with every other
-  // outbox, so the caller's thread may call back in while it is being posted.
+  // Adds the outbox to the messages waiting to be posted and, unless another
+  // thread is posting already (it then posts these after its own), posts
+  // them with m_mutex let go: in the order the tables changed, and a posting
+  // function may call back into the library.
   void Post(std::unique_lock<std::mutex>& lock, Outbox& outbox);
   // Joins the retired readers whose threads are done, so that threads do not
   // pile up over many plug cycles; never waits for a read still running. The
@@ -128,7 +130,8 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   DiagnosticFn m_diagnostic;
 
   std::mutex m_mutex;  // everything below
-  std::mutex m_postMutex;
+  Outbox m_unposted;
+  bool m_posting = false;
   WindowHandle m_window = 0;
   bool m_connected = false;
   bool m_stopping = false;
