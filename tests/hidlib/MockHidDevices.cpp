@@ -16,6 +16,14 @@ namespace {
 
 constexpr const char* kHostController = "/devices/pci0000:00/0000:00:14.0/usb1/";
 
+// The testbed's root folder, where /dev lives; umockdev hands out a copy.
+std::string RootDir(UMockdevTestbed* testbed) {
+  gchar* dir = umockdev_testbed_get_root_dir(testbed);
+  std::string s = dir;
+  g_free(dir);
+  return s;
+}
+
 std::string Hex(std::span<const std::uint8_t> bytes) {
   std::string s;
   for (const std::uint8_t b : bytes) AppendHex(s, b, 2);
@@ -107,8 +115,8 @@ MockHidDevices::~MockHidDevices() {
 
 void MockHidDevices::Plug(const MockDeviceSpec& device) {
   ASSERT_TRUE(Ready());
-  const std::string path = std::string(umockdev_testbed_get_root_dir(m_testbed)) + "/hidraw" +
-                           std::to_string(device.hidraw) + ".ioctl";
+  const std::string path =
+      RootDir(m_testbed) + "/hidraw" + std::to_string(device.hidraw) + ".ioctl";
   {
     std::ofstream script(path);
     script << IoctlScript(device);
@@ -152,7 +160,7 @@ void MockHidDevices::BreakNode(const MockDeviceSpec& device) {
 
 void MockHidDevices::DeleteNode(const MockDeviceSpec& device) {
   ASSERT_TRUE(Ready());
-  const std::string file = std::string(umockdev_testbed_get_root_dir(m_testbed)) + device.Node();
+  const std::string file = RootDir(m_testbed) + device.Node();
   ASSERT_EQ(std::remove(file.c_str()), 0) << file;
 }
 
