@@ -6,6 +6,7 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -145,7 +146,7 @@ LongBool HidLibrary::SetReadNotify(DeviceHandle device, LongBool enable) {
     lock.unlock();
     if (reader) {
       reader->stop = true;
-      reader->thread.join();
+      if (reader->thread.joinable()) reader->thread.join();
     }
     return kLongTrue;
   }
@@ -155,11 +156,16 @@ LongBool HidLibrary::SetReadNotify(DeviceHandle device, LongBool enable) {
   std::promise<bool> opened;
   std::future<bool> result = opened.get_future();
   d->reader = reader;
-  // Created under the lock, so the thread sees `reader->thread` set before it
-  // can retire itself.
-  reader->thread = std::thread([this, device, reader, opened = std::move(opened)]() mutable {
-    ReaderMain(device, reader, opened);
-  });
+  try {
+    // Created under the lock, so `reader->thread` is set before the thread
+    // can retire itself.
+    reader->thread = std::thread([this, device, reader, opened = std::move(opened)]() mutable {
+      ReaderMain(device, reader, opened);
+    });
+  } catch (const std::system_error&) {
+    d->reader.reset();  // no thread to be had: reading stays off
+    return kLongFalse;
+  }
   lock.unlock();
   return result.get() ? kLongTrue : kLongFalse;
 }
