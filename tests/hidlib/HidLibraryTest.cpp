@@ -20,8 +20,8 @@ namespace capmon {
 namespace {
 
 using test::FakeDeviceSource;
-using test::Posted;
 using test::HidEventRecorder;
+using test::Posted;
 using testing::ElementsAre;
 using testing::HasSubstr;
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "HidEventRecorder.h"
 #include "MockHidDevices.h"
-#include "RecordingPoster.h"
 #include "hidlib/HidLibrary.h"
 
 namespace capmon {
 namespace {
 
+using test::HidEventRecorder;
 using test::MockDeviceSpec;
-using test::RecordingPoster;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
@@ -78,7 +78,7 @@ class HidLibraryOnMockDevices : public testing::Test {
   void StopLibrary() { library.reset(); }
 
   test::MockHidDevices devices;  // outlives the library
-  RecordingPoster poster;
+  HidEventRecorder poster;
   std::unique_ptr<HidLibrary> library = std::make_unique<HidLibrary>(poster.Fn());
 };
 
