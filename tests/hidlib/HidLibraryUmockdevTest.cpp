@@ -17,22 +17,22 @@ namespace capmon {
 namespace {
 
 using test::HidEventRecorder;
-using test::MockDeviceSpec;
+using test::MockDevice;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 constexpr WindowHandle kWindow = 3;
 
-MockDeviceSpec TheBoard() {
-  MockDeviceSpec d;
+MockDevice TheBoard() {
+  MockDevice d;
   d.port = "1-1";
   d.hidraw = 0;
   d.descriptor = test::UnnumberedDescriptor();
   return d;
 }
 
-MockDeviceSpec AMouse() {
-  MockDeviceSpec d;
+MockDevice AMouse() {
+  MockDevice d;
   d.port = "1-2";
   d.hidraw = 1;
   d.vendorId = 0x046D;
@@ -67,7 +67,7 @@ class HidLibraryOnMockDevices : public testing::Test {
 
   // Sends a report and waits until it is queued: the node is a PTY, so the
   // next write must not come before this one was read.
-  void SendAndWait(const MockDeviceSpec& device, DeviceHandle handle,
+  void SendAndWait(const MockDevice& device, DeviceHandle handle,
                    const std::vector<std::uint8_t>& report) {
     const std::size_t before = poster.Count(HID_DATA_READY, handle);
     devices.Send(device, report);
@@ -107,7 +107,7 @@ TEST_F(HidLibraryOnMockDevices, DevicesPresentAtConnectAreAnnouncedThenOneChange
 }
 
 TEST_F(HidLibraryOnMockDevices, StringsComeFromTheSystemIn8BitText) {
-  MockDeviceSpec board = TheBoard();
+  MockDevice board = TheBoard();
   board.manufacturer = "Glimmerton \xC3\x85sa \xE2\x82\xAC \xE6\x9D\xB1";  // Å, €, CJK
   board.serial = std::string(300, '7');
   devices.Plug(board);
@@ -159,7 +159,7 @@ TEST_F(HidLibraryOnMockDevices, ReportLongerThanTheBufferIsCut) {
 }
 
 TEST_F(HidLibraryOnMockDevices, NumberedReportsAreNotGivenAnotherId) {
-  MockDeviceSpec board = TheBoard();
+  MockDevice board = TheBoard();
   board.descriptor = test::NumberedDescriptor();
   devices.Plug(board);
   ASSERT_EQ(library->Connect(kWindow), kLongTrue);

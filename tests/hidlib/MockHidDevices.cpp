@@ -30,7 +30,7 @@ std::string Hex(std::span<const std::uint8_t> bytes) {
   return s;
 }
 
-std::string HidName(const MockDeviceSpec& d) {
+std::string HidName(const MockDevice& d) {
   // The kernel's name of a hid device: bus:vendor:product.instance
   return "0003:" + IntToHex(d.vendorId, 4) + ":" + IntToHex(d.productId, 4) + "." +
          IntToHex(d.hidraw + 1u, 4);
@@ -39,7 +39,7 @@ std::string HidName(const MockDeviceSpec& d) {
 // umockdev's device description: parents first, each record a sysfs path,
 // its device node (N), udev properties (E), attributes (A, H in hex) and
 // links (L).
-std::string Describe(const MockDeviceSpec& d) {
+std::string Describe(const MockDevice& d) {
   const std::string usb = d.UsbPath();
   const std::string hid = d.HidPath();
   std::string s;
@@ -67,7 +67,7 @@ std::string Describe(const MockDeviceSpec& d) {
 
 // What hidapi asks the node when it opens it: the descriptor's size, then
 // the descriptor (a 32-bit size followed by the bytes).
-std::string IoctlScript(const MockDeviceSpec& d) {
+std::string IoctlScript(const MockDevice& d) {
   std::vector<std::uint8_t> size(4);
   const auto n = static_cast<std::uint32_t>(d.descriptor.size());
   for (std::size_t i = 0; i < 4; ++i) size[i] = static_cast<std::uint8_t>(n >> (8 * i));
@@ -79,11 +79,11 @@ std::string IoctlScript(const MockDeviceSpec& d) {
 
 }  // namespace
 
-std::string MockDeviceSpec::UsbPath() const { return kHostController + port; }
-std::string MockDeviceSpec::HidPath() const {
+std::string MockDevice::UsbPath() const { return kHostController + port; }
+std::string MockDevice::HidPath() const {
   return UsbPath() + "/" + port + ":1.0/" + HidName(*this);
 }
-std::string MockDeviceSpec::HidrawPath() const {
+std::string MockDevice::HidrawPath() const {
   return "/sys" + HidPath() + "/hidraw/hidraw" + std::to_string(hidraw);
 }
 
@@ -113,7 +113,7 @@ MockHidDevices::~MockHidDevices() {
   if (m_testbed != nullptr) g_object_unref(m_testbed);
 }
 
-void MockHidDevices::Plug(const MockDeviceSpec& device) {
+void MockHidDevices::Plug(const MockDevice& device) {
   ASSERT_TRUE(Ready());
   const std::string path =
       RootDir(m_testbed) + "/hidraw" + std::to_string(device.hidraw) + ".ioctl";
@@ -128,24 +128,24 @@ void MockHidDevices::Plug(const MockDeviceSpec& device) {
       << (error ? error->message : "");
 }
 
-void MockHidDevices::Send(const MockDeviceSpec& device, std::span<const std::uint8_t> report) {
+void MockHidDevices::Send(const MockDevice& device, std::span<const std::uint8_t> report) {
   ASSERT_TRUE(Ready());
   const int fd = umockdev_testbed_get_dev_fd(m_testbed, device.Node().c_str());
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, report.data(), report.size()), static_cast<ssize_t>(report.size()));
 }
 
-void MockHidDevices::SendRemoveEvent(const MockDeviceSpec& device) {
+void MockHidDevices::SendRemoveEvent(const MockDevice& device) {
   ASSERT_TRUE(Ready());
   umockdev_testbed_uevent(m_testbed, device.HidrawPath().c_str(), "remove");
 }
 
-void MockHidDevices::SendAddEvent(const MockDeviceSpec& device) {
+void MockHidDevices::SendAddEvent(const MockDevice& device) {
   ASSERT_TRUE(Ready());
   umockdev_testbed_uevent(m_testbed, device.HidrawPath().c_str(), "add");
 }
 
-void MockHidDevices::BreakNode(const MockDeviceSpec& device) {
+void MockHidDevices::BreakNode(const MockDevice& device) {
   ASSERT_TRUE(Ready());
   const int fd = umockdev_testbed_get_dev_fd(m_testbed, device.Node().c_str());
   ASSERT_GE(fd, 0);
@@ -158,7 +158,7 @@ void MockHidDevices::BreakNode(const MockDeviceSpec& device) {
   ::close(null);
 }
 
-void MockHidDevices::DeleteNode(const MockDeviceSpec& device) {
+void MockHidDevices::DeleteNode(const MockDevice& device) {
   ASSERT_TRUE(Ready());
   const std::string file = RootDir(m_testbed) + device.Node();
   ASSERT_EQ(std::remove(file.c_str()), 0) << file;

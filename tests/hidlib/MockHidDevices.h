@@ -15,7 +15,7 @@
 
 namespace capmon::test {
 
-struct MockDeviceSpec {
+struct MockDevice {
   std::string port;     // the USB port, e.g. "1-1"; names the device in sysfs
   unsigned hidraw = 0;  // the node is /dev/hidraw<hidraw>
   std::uint16_t vendorId = 0x0CBC;
@@ -49,16 +49,16 @@ class MockHidDevices {
   bool Ready() const { return m_testbed != nullptr; }
 
   // Adds the device's nodes; udev announces it as added.
-  void Plug(const MockDeviceSpec& device);
+  void Plug(const MockDevice& device);
   // One input report, sent by the device.
-  void Send(const MockDeviceSpec& device, std::span<const std::uint8_t> report);
+  void Send(const MockDevice& device, std::span<const std::uint8_t> report);
   // udev's remove event for the device's hidraw node.
-  void SendRemoveEvent(const MockDeviceSpec& device);
-  void SendAddEvent(const MockDeviceSpec& device);
+  void SendRemoveEvent(const MockDevice& device);
+  void SendAddEvent(const MockDevice& device);
   // The device end of the node goes away: reads of an open node fail.
-  void BreakNode(const MockDeviceSpec& device);
+  void BreakNode(const MockDevice& device);
   // The node file itself disappears (opening it fails); sysfs stays.
-  void DeleteNode(const MockDeviceSpec& device);
+  void DeleteNode(const MockDevice& device);
 
  private:
   UMockdevTestbed* m_testbed = nullptr;
