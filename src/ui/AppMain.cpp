@@ -1,11 +1,11 @@
 #include "ui/AppMain.h"
 
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hidlib/HidLibrary.h"
 #include "hidlib/SimulatedBoard.h"
 #include "platform/Application.h"
 #include "ui/CommandLine.h"
@@ -31,22 +31,8 @@ std::unique_ptr<cUSBInterface> MakeLibrary(const CommandLine& options) {
   if (options.simulate) {
     return std::make_unique<SimulatedBoard>(post, SimulatedBoardOptions{options.simulatedHz, 1});
   }
-  return nullptr;
+  return std::make_unique<HidLibrary>(post);
 }
-
-// Stands in until a library can be had: answers every call, posts nothing.
-class NoLibrary : public cUSBInterface {
- public:
-  LongBool Connect(WindowHandle) override { return kLongFalse; }
-  std::uint32_t GetVendorID(DeviceHandle) override { return 0; }
-  std::uint32_t GetProductID(DeviceHandle) override { return 0; }
-  DeviceHandle GetHandle(std::uint32_t, std::uint32_t) override { return 0; }
-  LongBool GetProductName(DeviceHandle, char*, std::uint32_t) override { return kLongFalse; }
-  LongBool GetSerialNumber(DeviceHandle, char*, std::uint32_t) override { return kLongFalse; }
-  LongBool GetVendorName(DeviceHandle, char*, std::uint32_t) override { return kLongFalse; }
-  LongBool SetReadNotify(DeviceHandle, LongBool) override { return kLongFalse; }
-  LongBool Read(DeviceHandle, std::uint8_t*, std::uint32_t) override { return kLongFalse; }
-};
 
 }  // namespace
 
@@ -71,13 +57,7 @@ int CapmonMain(int argc, char** argv) {
   // Declared before the application so that it outlives the form and the
   // application window; its threads only post, and posts to a window that is
   // gone are dropped.
-  std::unique_ptr<cUSBInterface> library = MakeLibrary(options);
-  if (!library) {
-    std::cerr << program
-              << ": access to real boards is not built into this version yet; "
-                 "run with --simulate to use the simulated board\n";
-    library = std::make_unique<NoLibrary>();
-  }
+  const std::unique_ptr<cUSBInterface> library = MakeLibrary(options);
 
   TApplication app(argc, argv);
   app.Initialize();
