@@ -4,7 +4,7 @@ PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run asan tsan bench e2e format clean
+.PHONY: all deps configure build check test run asan tsan bench e2e format clean
 
 all: build
 
@@ -17,7 +17,14 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-test: build
+# Every test in the debug build, again under the address and undefined-behaviour
+# sanitizers, and the Qt-free threaded libraries under the thread sanitizer.
+test: deps
+	$(MAKE) check PRESET=dev
+	$(MAKE) check PRESET=asan
+	$(MAKE) check PRESET=tsan
+
+check: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
 run: build
@@ -28,10 +35,10 @@ run: build
 	$(BUILD_DIR)/src/ui/capmon --simulate
 
 asan:
-	$(MAKE) test PRESET=asan
+	$(MAKE) check PRESET=asan
 
 tsan:
-	$(MAKE) test PRESET=tsan
+	$(MAKE) check PRESET=tsan
 
 bench:
 	$(MAKE) build PRESET=release
