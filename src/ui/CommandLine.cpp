@@ -9,13 +9,37 @@ namespace capmon {
 namespace {
 
 // Options QApplication takes itself, with and without a value.
-constexpr std::string_view kQtWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "session", "display", "geometry", "style", "stylesheet", "name", "title",
-    "visual", "fn", "font", "bg", "background", "fg", "foreground", "btn", "button", "im",
-    "inputstyle", "dialogs", "qmljsdebugger", "ncols", "cmap"};
-constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync",
-                                         "testability"};
+constexpr std::string_view kQtWithValue[] = {"platform",
+                                             "platformpluginpath",
+                                             "platformtheme",
+                                             "plugin",
+                                             "qwindowgeometry",
+                                             "qwindowicon",
+                                             "qwindowtitle",
+                                             "session",
+                                             "display",
+                                             "geometry",
+                                             "style",
+                                             "stylesheet",
+                                             "name",
+                                             "title",
+                                             "visual",
+                                             "fn",
+                                             "font",
+                                             "bg",
+                                             "background",
+                                             "fg",
+                                             "foreground",
+                                             "btn",
+                                             "button",
+                                             "im",
+                                             "inputstyle",
+                                             "dialogs",
+                                             "qmljsdebugger",
+                                             "ncols",
+                                             "cmap"};
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb",
+                                         "dograb",  "sync",        "testability"};
 
 template <std::size_t N>
 bool Contains(const std::string_view (&list)[N], std::string_view name) {

@@ -1,13 +1,15 @@
 #include "ui/TStatusBar.h"
 
+#include <qdrawutil.h>
 #include <QPainter>
 #include <QResizeEvent>
-#include <qdrawutil.h>
 
 namespace capmon {
 
 TStatusBar::TStatusBar(QStringList texts, int panelWidth, QWidget* parent)
-    : QWidget(parent), m_texts(std::move(texts)), m_panelWidth(panelWidth),
+    : QWidget(parent),
+      m_texts(std::move(texts)),
+      m_panelWidth(panelWidth),
       m_grip(new QSizeGrip(this)) {
   setFont(QFont());  // the system's status-bar font, not the form's
 }

@@ -74,7 +74,8 @@ void TForm1::CreateComponents() {
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setFocusPolicy(Qt::StrongFocus);
 
-  Splitter1 = new TSplitter(Memo1, [this](int width) { SetMemoWidth(width); }, this);
+  Splitter1 = new TSplitter(
+      Memo1, [this](int width) { SetMemoWidth(width); }, this);
   Splitter1->setObjectName("Splitter1");
 
   Chart1 = new TChart(this);

@@ -1,8 +1,8 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "FakeUsbInterface.h"
 #include "device/BoardIdentity.h"
@@ -19,8 +19,8 @@ namespace {
 class FormFixture : public testing::Test {
  protected:
   void SetUp() override {
-    lib.devices[7] = {BOARD_VENDOR_ID, BOARD_PRODUCT_ID, std::string(BOARD_PRODUCT_NAME), "SN-1",
-                      "Glimmerton Ltd", {}};
+    lib.devices[7] = {BOARD_VENDOR_ID, BOARD_PRODUCT_ID, std::string(BOARD_PRODUCT_NAME),
+                      "SN-1",          "Glimmerton Ltd", {}};
     lib.getHandleAnswer = 7;
     form = std::make_unique<TForm1>(lib);
   }
@@ -40,7 +40,6 @@ class FormFixture : public testing::Test {
   test::FakeUsbInterface lib;
   std::unique_ptr<TForm1> form;
 };
-
 
 QWidget* Control(TForm1& form, const QString& name) {
   if (name == "ToolBar1") return form.ToolBar1;
@@ -88,8 +87,9 @@ TEST_F(FormFixture, WindowAndComponentSettings) {
     QString caption;
     int left;
   };
-  for (const Button& b : {Button{form->Clear, "Clear", 0}, Button{form->ToolButton2, "ToolButton2", 65},
-                          Button{form->ToolButton3, "ToolButton3", 130}}) {
+  for (const Button& b :
+       {Button{form->Clear, "Clear", 0}, Button{form->ToolButton2, "ToolButton2", 65},
+        Button{form->ToolButton3, "ToolButton3", 130}}) {
     EXPECT_EQ(b.button->text(), b.caption);
     EXPECT_EQ(b.button->geometry(), QRect(b.left, 0, 65, 68));
     EXPECT_EQ(b.button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
@@ -163,8 +163,8 @@ TEST_P(Splitter, DragSetsTheMemoWidthOnRelease) {
   const QPoint start(1, 100);
   QTest::mousePress(bar, Qt::LeftButton, {}, start);
   QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(c.dx, 0)),
-                   QPointF(bar->mapToGlobal(start + QPoint(c.dx, 0))), Qt::NoButton,
-                   Qt::LeftButton, {});
+                   QPointF(bar->mapToGlobal(start + QPoint(c.dx, 0))), Qt::NoButton, Qt::LeftButton,
+                   {});
   QApplication::sendEvent(bar, &move);
   ASSERT_NE(form->Splitter1->DragLine(), nullptr);
   EXPECT_EQ(form->Memo1->width(), 185) << "the memo only changes on release";
@@ -174,15 +174,14 @@ TEST_P(Splitter, DragSetsTheMemoWidthOnRelease) {
   EXPECT_EQ(form->Chart1->x(), c.memoWidth + 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drags, Splitter,
-                         testing::Values(SplitCase{"Wider", 100, 285}, SplitCase{"Narrower", -100, 85},
-                                         SplitCase{"To31", -154, 31}, SplitCase{"To30Closes", -155, 0},
-                                         SplitCase{"PastLeftCloses", -400, 0},
-                                         SplitCase{"HeldAtClientLess33", 1000, 745},
-                                         SplitCase{"ExactlyAtLimit", 560, 745}),
-                         [](const testing::TestParamInfo<SplitCase>& p) {
-                           return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Drags, Splitter,
+    testing::Values(SplitCase{"Wider", 100, 285}, SplitCase{"Narrower", -100, 85},
+                    SplitCase{"To31", -154, 31}, SplitCase{"To30Closes", -155, 0},
+                    SplitCase{"PastLeftCloses", -400, 0},
+                    SplitCase{"HeldAtClientLess33", 1000, 745},
+                    SplitCase{"ExactlyAtLimit", 560, 745}),
+    [](const testing::TestParamInfo<SplitCase>& p) { return std::string(p.param.name); });
 
 TEST(HeldSplitWidth, Limits) {
   EXPECT_EQ(HeldSplitWidth(31, 778), 31);
@@ -264,12 +263,12 @@ TEST_F(FormFixture, LabelWidthFollowsTheText) {
 TEST_F(FormFixture, HookDelegatesToTheDeviceLink) {
   TMessage attach{WM_DEVICE_EVENT, HID_ATTACHED, 7, 0};
   EXPECT_TRUE(form->HidEventHook(attach));
-  EXPECT_EQ(form->ALabel->text(), QString::fromLatin1(BOARD_PRODUCT_NAME.data(),
-                                                      BOARD_PRODUCT_NAME.size()));
+  EXPECT_EQ(form->ALabel->text(),
+            QString::fromLatin1(BOARD_PRODUCT_NAME.data(), BOARD_PRODUCT_NAME.size()));
   EXPECT_EQ(form->BLabel->text(), "SN-1");
   EXPECT_EQ(form->CLabel->text(), "Glimmerton Ltd");
-  lib.devices[7].reports = {{0x00, 0x10, 0x2A, 0x12, 0x34, 0x00, 0xFF, 0xAB, 0xCD, 0x01, 0x00,
-                             0xFF, 0xFF, 0x07, 0x80, 0x9C, 0x5E}};
+  lib.devices[7].reports = {{0x00, 0x10, 0x2A, 0x12, 0x34, 0x00, 0xFF, 0xAB, 0xCD, 0x01, 0x00, 0xFF,
+                             0xFF, 0x07, 0x80, 0x9C, 0x5E}};
   TMessage data{WM_DEVICE_EVENT, HID_DATA_READY, 7, 0};
   EXPECT_TRUE(form->HidEventHook(data));
   EXPECT_EQ(form->Memo1->Line(1), "00 > 10 2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5E");

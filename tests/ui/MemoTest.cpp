@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <gtest/gtest.h>
 
 #include "ui/TMemo.h"
 
@@ -54,7 +54,8 @@ TEST_F(MemoFixture, LinesArriveInOneBatchBeforeThePaint) {
   memo.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
   const int blocksBefore = memo.document()->blockCount();
-  for (int i = 0; i < 1000; ++i) memo.AppendLine("00 > 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+  for (int i = 0; i < 1000; ++i)
+    memo.AppendLine("00 > 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
   EXPECT_EQ(memo.PendingLineCount(), 1000);
   EXPECT_EQ(memo.document()->blockCount(), blocksBefore) << "nothing inserted line by line";
   // The window's paint pass starts with an update request.
