@@ -25,7 +25,7 @@ using Report = std::array<std::uint8_t, kReportBytes>;
 //               (index * 613 * (c + 1) + c * 12345) mod 65536
 //   bytes 12-15 index mod 256, its complement, 0x5A, 0xA5
 // Seen by a reader with the report id 0 in front, the channels sit in bytes
-// 3-4, 5-6, 7-8, 9-10 and 11-12.
+// 3-4, 5-6, 7-8, 9-10 and 11-12. The pattern repeats every 65536 reports.
 Report patternReport(std::uint32_t index);
 
 // Channel c (0-4) of patternReport(index).
