@@ -174,15 +174,30 @@ e2e_gadget_unplug() {
 # from the account files, so plugdev), with a clean desktop-like environment.
 # DISPLAY and QT_QPA_PLATFORM pass through when set.
 e2e_as_user() {
-  local keep=()
-  [ -n "${DISPLAY:-}" ] && keep+=("DISPLAY=$DISPLAY")
-  [ -n "${QT_QPA_PLATFORM:-}" ] && keep+=("QT_QPA_PLATFORM=$QT_QPA_PLATFORM")
-  setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --init-groups --inh-caps=-all \
-    env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
-    HOME="$E2E_HOME" USER="$E2E_USER" LOGNAME="$E2E_USER" SHELL=/bin/bash \
-    XDG_RUNTIME_DIR="$E2E_RUNTIME_DIR" XDG_CACHE_HOME="$E2E_HOME/.cache" \
-    E2E_SRC="$E2E_SRC" E2E_BUILD="$E2E_BUILD" E2E_TOOLS="$E2E_TOOLS" E2E_OUT="$E2E_OUT" \
-    "${keep[@]}" "$@"
+  _e2e_user_prefix
+  "${_e2e_prefix[@]}" "$@"
+}
+
+# e2e_as_user_bg COMMAND...: the same in the background; E2E_BG_PID is the
+# command's own process (for kill and wait). Redirections of the call apply
+# to the command. Backgrounding e2e_as_user itself would give the pid of a
+# subshell, and killing that leaves the command running.
+e2e_as_user_bg() {
+  _e2e_user_prefix
+  "${_e2e_prefix[@]}" "$@" &
+  E2E_BG_PID=$!
+}
+
+_e2e_user_prefix() {
+  _e2e_prefix=(
+    setpriv --reuid="$E2E_USER" --regid="$E2E_USER" --init-groups --inh-caps=-all
+    env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8
+    HOME="$E2E_HOME" USER="$E2E_USER" LOGNAME="$E2E_USER" SHELL=/bin/bash
+    XDG_RUNTIME_DIR="$E2E_RUNTIME_DIR" XDG_CACHE_HOME="$E2E_HOME/.cache"
+    E2E_SRC="$E2E_SRC" E2E_BUILD="$E2E_BUILD" E2E_TOOLS="$E2E_TOOLS" E2E_OUT="$E2E_OUT"
+  )
+  [ -z "${DISPLAY:-}" ] || _e2e_prefix+=("DISPLAY=$DISPLAY")
+  [ -z "${QT_QPA_PLATFORM:-}" ] || _e2e_prefix+=("QT_QPA_PLATFORM=$QT_QPA_PLATFORM")
 }
 
 # e2e_start_xvfb [DISPLAY_NUMBER]: starts an X server as the test user and
@@ -190,9 +205,9 @@ e2e_as_user() {
 # to /tmp, which the read-only root needs.
 e2e_start_xvfb() {
   local n=${1:-99}
-  e2e_as_user Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset \
-    >"$E2E_OUT/xvfb.log" 2>&1 &
-  E2E_XVFB_PID=$!
+  e2e_as_user_bg Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    >"$E2E_OUT/xvfb.log" 2>&1
+  E2E_XVFB_PID=$E2E_BG_PID
   e2e_wait 30 test -S "/tmp/.X11-unix/X$n" || e2e_fail "Xvfb did not start (see xvfb.log)"
   export DISPLAY=":$n"
 }

@@ -36,8 +36,8 @@ e2e_start_xvfb
 # fed before then would still arrive (the gadget holds one), but a driver
 # that never opens the board would only show up as the feeder's timeout.
 ready=$E2E_OUT/user/driver.ready
-e2e_as_user "$driver" --count "$reports" --ready "$ready" >"$E2E_OUT/user/driver.out" &
-driver_pid=$!
+e2e_as_user_bg "$driver" --count "$reports" --ready "$ready" >"$E2E_OUT/user/driver.out"
+driver_pid=$E2E_BG_PID
 e2e_wait 30 test -e "$ready" || e2e_fail "the driver did not open the board"
 
 # Known reports in, the lines they must give out (report id 0 in front).

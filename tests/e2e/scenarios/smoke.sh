@@ -25,8 +25,8 @@ serial="E2E-0001"
 read_back() {
   local name=$1 count=$2 first=$3 rate=$4
   local ready=$E2E_OUT/user/$name.ready got=$E2E_OUT/user/$name.got want=$E2E_OUT/$name.want
-  e2e_as_user "$hidread" --count "$count" --timeout-ms 20000 --ready "$ready" >"$got" &
-  local reader=$!
+  e2e_as_user_bg "$hidread" --count "$count" --timeout-ms 20000 --ready "$ready" >"$got"
+  local reader=$E2E_BG_PID
   e2e_wait 20 test -e "$ready" || e2e_fail "$name: the reader did not open the board"
   "$feed" --device "$(e2e_hidg)" --count "$count" --first "$first" --rate "$rate" --expect "$want" ||
     e2e_fail "$name: feeding failed"
@@ -72,6 +72,13 @@ grep -q 'cannot open' "$E2E_OUT/nobody.txt" || e2e_fail "unexpected failure for 
 read_back paced 200 0 200
 read_back burst 1000 200 0
 
+# Hotplug as a program sees it: udev's events (after the rules ran) reach
+# an unprivileged monitor.
+e2e_as_user_bg udevadm monitor --udev --subsystem-match=hidraw >"$E2E_OUT/user/monitor.txt"
+monitor=$E2E_BG_PID
+e2e_wait 10 grep -q 'monitor will print' "$E2E_OUT/user/monitor.txt" ||
+  e2e_fail "udevadm monitor did not start"
+
 e2e_gadget_unplug
 [ -z "$(e2e_hidraw_nodes)" ] || e2e_fail "hidraw node left after unplugging"
 if e2e_as_user "$hidread" --list >/dev/null; then
@@ -81,6 +88,12 @@ e2e_log "board unplugged"
 
 node=$(e2e_gadget_plug)
 e2e_log "board plugged in again as $node"
+for event in remove add; do
+  e2e_wait 10 grep -qE "^UDEV .* $event .*/hidraw/${node#/dev/} \(hidraw\)" "$E2E_OUT/user/monitor.txt" ||
+    e2e_fail "the monitor saw no $event of ${node#/dev/} (user/monitor.txt)"
+done
+kill "$monitor"
+wait "$monitor" 2>/dev/null || true
 read_back replugged 100 1200 0
 
 QT_QPA_PLATFORM=offscreen e2e_as_user "$qtprobe" >"$E2E_OUT/qt-offscreen.txt" ||
@@ -92,4 +105,7 @@ e2e_stop_xvfb
 e2e_log "Qt: $(cat "$E2E_OUT/qt-offscreen.txt"); $(cat "$E2E_OUT/qt-xcb.txt")"
 
 e2e_gadget_remove
+# The monitor was stopped before: it must not have seen this removal.
+[ "$(grep -cE '^UDEV +\[' "$E2E_OUT/user/monitor.txt")" -eq 2 ] ||
+  e2e_fail "the monitor kept running after kill (user/monitor.txt)"
 e2e_log "smoke: all checks passed"
