@@ -44,6 +44,11 @@ bench:
 	$(MAKE) build PRESET=release
 	build/release/bench/capmon_bench
 
+# The real HID stack in a qemu guest: a USB gadget board on dummy_hcd, udev,
+# hidapi, Xvfb. Downloads Debian's kernel image into build/e2e once.
+e2e: build
+	PRESET=$(PRESET) JOBS=$(JOBS) bash tests/e2e/run-all
+
 format:
 	find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i
 
