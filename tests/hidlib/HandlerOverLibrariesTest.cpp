@@ -50,35 +50,48 @@ std::vector<std::uint8_t> Report(std::uint8_t first) {
   return r;
 }
 
-TEST(HandlerOverHidLibrary, AttachStringsReportsAndDetachOnUmockdevBoard) {
-  test::MockHidDevices devices;
-  ASSERT_TRUE(devices.Ready());
+test::MockDevice Board() {
   test::MockDevice board;
   board.port = "1-1";
   board.hidraw = 0;
   board.serial = "GCS-0042";
   board.descriptor = test::UnnumberedDescriptor();
+  return board;
+}
+
+// The handler over the real library; devices are plugged in before Connect.
+class HandlerOverHidLibrary : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(devices.Ready()); }
+
+  void ConnectAndHandle() {
+    ASSERT_EQ(library->Connect(kWindow), kLongTrue);
+    dispatch.HandlePosted();
+  }
+
+  test::MockHidDevices devices;  // outlives the library
+  test::HidEventRecorder posted;
+  std::unique_ptr<HidLibrary> library = std::make_unique<HidLibrary>(posted.Fn());
+  test::RecordingForm form;
+  DeviceEventHandler handler{*library, form};
+  Dispatcher dispatch{posted, handler};
+};
+
+TEST_F(HandlerOverHidLibrary, AttachStringsReportsAndDetachOnUmockdevBoard) {
+  const test::MockDevice board = Board();
   test::MockDevice other = board;
   other.port = "1-2";
   other.hidraw = 1;
   other.productId = 0x0124;
   other.product = "Another Sensor";
-
   devices.Plug(board);
   devices.Plug(other);
-  test::HidEventRecorder posted;
-  HidLibrary library(posted.Fn());
-  test::RecordingForm form;
-  DeviceEventHandler handler(library, form);
-  Dispatcher dispatch(posted, handler);
-
-  ASSERT_EQ(library.Connect(kWindow), kLongTrue);
-  dispatch.HandlePosted();
+  ConnectAndHandle();
   EXPECT_EQ(form.captions,
             (std::array<std::string, 3>{"Glimmerton Cap. Sensor", "GCS-0042", "Glimmerton"}));
   EXPECT_TRUE(form.warnings.empty());
 
-  const DeviceHandle h = library.GetHandle(BOARD_VENDOR_ID, BOARD_PRODUCT_ID);
+  const DeviceHandle h = library->GetHandle(BOARD_VENDOR_ID, BOARD_PRODUCT_ID);
   std::vector<std::string> expectedLines{"Memo1"};
   for (std::uint8_t i = 0; i < 3; ++i) {
     const auto report = Report(static_cast<std::uint8_t>(0x20 * i + 1));
@@ -102,21 +115,11 @@ TEST(HandlerOverHidLibrary, AttachStringsReportsAndDetachOnUmockdevBoard) {
   EXPECT_EQ(form.captions, (std::array<std::string, 3>{"Good Bye ..", "GCS-0042", "Glimmerton"}));
 }
 
-TEST(HandlerOverHidLibrary, WrongProductNameWarns) {
-  test::MockHidDevices devices;
-  ASSERT_TRUE(devices.Ready());
-  test::MockDevice board;
-  board.port = "1-1";
+TEST_F(HandlerOverHidLibrary, WrongProductNameWarns) {
+  test::MockDevice board = Board();
   board.product = "Glimmerton Cap. Sensor ";
-  board.descriptor = test::UnnumberedDescriptor();
   devices.Plug(board);
-  test::HidEventRecorder posted;
-  HidLibrary library(posted.Fn());
-  test::RecordingForm form;
-  DeviceEventHandler handler(library, form);
-  Dispatcher dispatch(posted, handler);
-  ASSERT_EQ(library.Connect(kWindow), kLongTrue);
-  dispatch.HandlePosted();
+  ConnectAndHandle();
   EXPECT_THAT(form.warnings, ElementsAre(std::string(kWrongBoardWarning)));
 }
 
