@@ -26,7 +26,10 @@ AxisTicks NiceTicks(double lo, double hi, int maxTicks) {
   const double raw = range / maxTicks;
   const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
   const double normalised = raw / magnitude;
-  const double factor = normalised <= 1.0 ? 1.0 : normalised <= 2.0 ? 2.0 : normalised <= 5.0 ? 5.0 : 10.0;
+  const double factor = normalised <= 1.0   ? 1.0
+                        : normalised <= 2.0 ? 2.0
+                        : normalised <= 5.0 ? 5.0
+                                            : 10.0;
   const double step = factor * magnitude;
   if (!(step > 0.0) || !std::isfinite(step)) return ticks;
 

@@ -10,8 +10,8 @@ namespace capmon::chart {
 struct AxisTicks {
   double first = 0.0;  // the smallest tick >= lo
   double step = 1.0;
-  int count = 0;       // ticks first, first + step, .. (none if the range is unusable)
-  int decimals = 0;    // digits after the point that tell the ticks apart
+  int count = 0;     // ticks first, first + step, .. (none if the range is unusable)
+  int decimals = 0;  // digits after the point that tell the ticks apart
 
   double At(int k) const;
 };

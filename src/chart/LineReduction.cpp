@@ -98,11 +98,12 @@ class Reducer {
   }
 
   // The points of one column, [a, e), all mapping to the same x. Within a
-  // column the stroker draws vertical runs, so what counts is: the column's
-  // first and last segment (they meet the neighbouring columns), an inner
-  // occurrence of the top and bottom row (the bottom pixel of a run is only
-  // drawn where the line turns there), and the segments before the last one
-  // that leave the stroker's state as the reference leaves it.
+  // column the stroker draws vertical runs that include their upper end but
+  // not their lower one, except where the line turns back up. So what counts
+  // is: the column's first and last segment exactly (they meet the
+  // neighbouring columns and hand the stroker's last pixel and direction
+  // across), and an inner occurrence of the top and the bottom row (an inner
+  // bottom is a turn, so its pixel is drawn).
   void Column(std::size_t a, std::size_t e) {
     if (e - a <= kSmallColumn) {
       for (std::size_t i = a; i < e; ++i) Push(i);
@@ -122,27 +123,30 @@ class Reducer {
 
     const int firstRow = RowAt(a);
     const int lastRow = RowAt(e - 1);
-    const std::size_t z1 =
+    // The end of the first segment that moves: the first point off the first row.
+    const std::size_t firstMove =
         RowAt(a + 1) != firstRow ? a + 1 : m_store.FindFirst(a + 2, e, RowDiffers(firstRow));
-    if (z1 != kNotFound) {
-      // Last point off the last row, the start of the column's last segment.
-      const std::size_t j =
+    if (firstMove != kNotFound) {
+      // The start of the last segment that moves: the last point off the last row.
+      const std::size_t lastMove =
           RowAt(e - 2) != lastRow ? e - 2 : m_store.FindLast(a, e - 2, RowDiffers(lastRow));
-      add(z1);
-      add(j);
-      if (j != kNotFound && z1 <= j) {
-        const MinMax inner = m_store.RangeMinMax(z1, j + 1);
-        add(m_store.FindFirst(z1, j + 1, [&](const MinMax& m) { return m.max >= inner.max; }));
-        add(m_store.FindFirst(z1, j + 1, [&](const MinMax& m) { return m.min <= inner.min; }));
+      add(firstMove);
+      add(lastMove);
+      if (lastMove != kNotFound && firstMove <= lastMove) {
+        const std::size_t i0 = firstMove;
+        const std::size_t i1 = lastMove + 1;
+        const MinMax inner = m_store.RangeMinMax(i0, i1);
+        add(m_store.FindFirst(i0, i1, [&](const MinMax& m) { return m.max >= inner.max; }));
+        add(m_store.FindFirst(i0, i1, [&](const MinMax& m) { return m.min <= inner.min; }));
       }
-      if (j != kNotFound && j > a) {
-        const int rowJ = RowAt(j);
-        add(RowAt(j - 1) != rowJ ? j - 1 : m_store.FindLast(a, j, RowDiffers(rowJ)));
-        // Segments wholly beyond a clip line draw nothing, so the state the
-        // last segment sees comes from the one that crossed that line.
-        const int side = Side(rowJ);
+      if (lastMove != kNotFound && lastMove > a) {
+        // Segments wholly beyond a clip line draw nothing and leave the
+        // stroker's direction as the last drawn one set it; the segment into
+        // the next column starts from that direction (its cap depends on
+        // it), so keep the last segment that crossed the line.
+        const int side = Side(RowAt(lastMove));
         if (side != 0) {
-          const std::size_t p = m_store.FindLast(a, j, OffSide(side));
+          const std::size_t p = m_store.FindLast(a, lastMove, OffSide(side));
           if (p != kNotFound) {
             add(p);
             add(p + 1);
@@ -192,8 +196,7 @@ void FullPolyline(const SeriesStore& store, const LineView& view, std::vector<Pi
   }
 }
 
-void ReducedPolyline(const SeriesStore& store, const LineView& view,
-                     std::vector<PixelPoint>& out) {
+void ReducedPolyline(const SeriesStore& store, const LineView& view, std::vector<PixelPoint>& out) {
   out.clear();
   Reducer(store, view, out).Run();
 }

@@ -55,7 +55,6 @@ std::vector<M4Column> M4Columns(const SeriesStore& store, const AxisMapping& x, 
 void FullPolyline(const SeriesStore& store, const LineView& view, std::vector<PixelPoint>& out);
 
 // The reduced subsequence. `out` is replaced (its capacity is reused).
-void ReducedPolyline(const SeriesStore& store, const LineView& view,
-                     std::vector<PixelPoint>& out);
+void ReducedPolyline(const SeriesStore& store, const LineView& view, std::vector<PixelPoint>& out);
 
 }  // namespace capmon::chart

@@ -36,7 +36,9 @@ struct MinMax {
 };
 
 // The value a Y takes in every comparison of the pyramid.
-inline double OrderKey(double y) { return std::isnan(y) ? -std::numeric_limits<double>::infinity() : y; }
+inline double OrderKey(double y) {
+  return std::isnan(y) ? -std::numeric_limits<double>::infinity() : y;
+}
 
 class SeriesStore {
  public:

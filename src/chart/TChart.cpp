@@ -20,13 +20,13 @@ using capmon::chart::NiceTicks;
 namespace {
 
 constexpr int kBevel = 1;
-constexpr int kOuterMargin = 4;     // inside the bevel
+constexpr int kOuterMargin = 4;  // inside the bevel
 constexpr int kTickLength = 4;
 constexpr int kLabelGap = 3;
-constexpr int kLegendSymbol = 20;   // length of the line in front of a name
+constexpr int kLegendSymbol = 20;  // length of the line in front of a name
 constexpr int kLegendPadding = 5;
-constexpr int kLegendGap = 10;      // between plot and legend
-constexpr int kMinDragPixels = 4;   // shorter drags are clicks
+constexpr int kLegendGap = 10;     // between plot and legend
+constexpr int kMinDragPixels = 4;  // shorter drags are clicks
 
 // What the chart shows before it holds any point.
 const QRectF kEmptyRange(0.0, 0.0, 10.0, 10.0);
@@ -66,9 +66,7 @@ bool Usable(const QRectF& r) {
 
 }  // namespace
 
-TChart::TChart(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TChart::TChart(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 TChart::~TChart() = default;
 
@@ -163,7 +161,8 @@ TChart::Layout TChart::ComputeLayout(QSize size, const QRectF& range) const {
   int legendHeight = 0;
   if (!m_series.empty()) {
     int widestName = 0;
-    for (const auto& s : m_series) widestName = std::max(widestName, fm.horizontalAdvance(s->Name()));
+    for (const auto& s : m_series)
+      widestName = std::max(widestName, fm.horizontalAdvance(s->Name()));
     legendWidth = 2 * kLegendPadding + kLegendSymbol + kLabelGap + widestName;
     legendHeight = 2 * kLegendPadding + static_cast<int>(m_series.size()) * fm.height();
   }
@@ -171,7 +170,8 @@ TChart::Layout TChart::ComputeLayout(QSize size, const QRectF& range) const {
   const int top = layout.title.bottom() + 1 + fm.height() / 2;
   const int bottom = h - inner - fm.height() - kTickLength - kLabelGap;
   const int plotHeight = std::max(1, bottom - top);
-  layout.yTicks = NiceTicks(range.top(), range.bottom(), std::max(2, plotHeight / (2 * fm.height())));
+  layout.yTicks =
+      NiceTicks(range.top(), range.bottom(), std::max(2, plotHeight / (2 * fm.height())));
 
   const int left = inner + WidestLabel(fm, layout.yTicks) + kLabelGap + kTickLength;
   // Room on the right for half of the last X label.
@@ -183,8 +183,7 @@ TChart::Layout TChart::ComputeLayout(QSize size, const QRectF& range) const {
   // count fixes the label width, which fixes the count.
   layout.xTicks = NiceTicks(range.left(), range.right(), std::max(2, plotWidth / 60));
   const int widest = WidestLabel(fm, layout.xTicks) + 2 * fm.horizontalAdvance(QLatin1Char('0'));
-  if (widest > 0 && layout.xTicks.count > 1 &&
-      widest * layout.xTicks.count > plotWidth) {
+  if (widest > 0 && layout.xTicks.count > 1 && widest * layout.xTicks.count > plotWidth) {
     layout.xTicks = NiceTicks(range.left(), range.right(), std::max(1, plotWidth / widest));
   }
 
@@ -222,11 +221,13 @@ void TChart::Render(QPainter& painter, QSize size, LinePath path) {
   painter.setPen(QPen(QColor(128, 128, 128), 0, Qt::DotLine));
   for (int k = 0; k < layout.xTicks.count; ++k) {
     const int px = plot.left() + x.ToPixel(layout.xTicks.At(k));
-    if (px >= plot.left() && px <= plot.right()) painter.drawLine(px, plot.top(), px, plot.bottom());
+    if (px >= plot.left() && px <= plot.right())
+      painter.drawLine(px, plot.top(), px, plot.bottom());
   }
   for (int k = 0; k < layout.yTicks.count; ++k) {
     const int py = plot.top() + y.ToPixel(layout.yTicks.At(k));
-    if (py >= plot.top() && py <= plot.bottom()) painter.drawLine(plot.left(), py, plot.right(), py);
+    if (py >= plot.top() && py <= plot.bottom())
+      painter.drawLine(plot.left(), py, plot.right(), py);
   }
 
   DrawSeries(painter, layout, path);
@@ -246,8 +247,8 @@ void TChart::DrawSeries(QPainter& painter, const Layout& layout, LinePath path) 
   m_layer.setDevicePixelRatio(1.0);
   m_layer.fill(Qt::transparent);
 
-  const LineView view{XMapping(layout.range, device.width()), YMapping(layout.range, device.height()),
-                      device.width(), device.height()};
+  const LineView view{XMapping(layout.range, device.width()),
+                      YMapping(layout.range, device.height()), device.width(), device.height()};
   {
     QPainter layer(&m_layer);
     layer.setRenderHint(QPainter::Antialiasing, false);
@@ -341,7 +342,8 @@ void TChart::paintEvent(QPaintEvent*) {
 QPointF TChart::ToData(const Layout& layout, QPointF widgetPos) const {
   const AxisMapping x = XMapping(layout.range, layout.plot.width());
   const AxisMapping y = YMapping(layout.range, layout.plot.height());
-  return {x.ToValue(widgetPos.x() - layout.plot.left()), y.ToValue(widgetPos.y() - layout.plot.top())};
+  return {x.ToValue(widgetPos.x() - layout.plot.left()),
+          y.ToValue(widgetPos.y() - layout.plot.top())};
 }
 
 void TChart::mousePressEvent(QMouseEvent* event) {
