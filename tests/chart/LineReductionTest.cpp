@@ -1,1 +1,250 @@
-// placeholder
+// The pixel mapping, the per-column M4 summary against a brute-force pass
+// over every point, and the shape of the reduced polyline: a subsequence of
+// the full one that keeps every column's extremes and ends, whose size does
+// not grow with the number of points.
+
+#include "chart/LineReduction.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using capmon::chart::AxisMapping;
+using capmon::chart::FullPolyline;
+using capmon::chart::kCoordinateLimit;
+using capmon::chart::LineView;
+using capmon::chart::M4Column;
+using capmon::chart::M4Columns;
+using capmon::chart::OrderKey;
+using capmon::chart::PixelPoint;
+using capmon::chart::ReducedPolyline;
+using capmon::chart::SeriesStore;
+
+TEST(AxisMapping, EndsOfTheRangeLandOnTheFirstAndLastPixel) {
+  const AxisMapping x(0.0, 999.0, 590, false);
+  EXPECT_EQ(x.ToPixel(0.0), 0);
+  EXPECT_EQ(x.ToPixel(999.0), 589);
+  const AxisMapping y(0.0, 65535.0, 258, true);
+  EXPECT_EQ(y.ToPixel(65535.0), 0);
+  EXPECT_EQ(y.ToPixel(0.0), 257);
+}
+
+TEST(AxisMapping, IsMonotoneAcrossRoundingBoundaries) {
+  // 1179 points on 590 pixels put every other point on a pixel boundary.
+  const AxisMapping x(0.0, 1178.0, 590, false);
+  int previous = x.ToPixel(0.0);
+  for (int i = 1; i <= 1178; ++i) {
+    const int p = x.ToPixel(i);
+    EXPECT_TRUE(p == previous || p == previous + 1) << i;
+    previous = p;
+  }
+}
+
+TEST(AxisMapping, NonFiniteValuesClampLikeTheirOrder) {
+  const AxisMapping y(0.0, 100.0, 200, true);
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(y.ToPixel(inf), -kCoordinateLimit);
+  EXPECT_EQ(y.ToPixel(-inf), kCoordinateLimit);
+  EXPECT_EQ(y.ToPixel(std::numeric_limits<double>::quiet_NaN()), kCoordinateLimit);
+  EXPECT_EQ(y.ToPixel(1e300), -kCoordinateLimit);
+}
+
+TEST(AxisMapping, UnusableRangeStillMaps) {
+  for (const auto& [lo, hi] :
+       {std::pair{5.0, 5.0}, std::pair{5.0, 1.0},
+        std::pair{0.0, std::numeric_limits<double>::infinity()}, std::pair{-1e308, 1e308}}) {
+    const AxisMapping m(lo, hi, 100, false);
+    EXPECT_GT(m.PixelsPerUnit(), 0.0);
+    EXPECT_TRUE(std::isfinite(m.PixelsPerUnit()));
+    EXPECT_LE(m.ToPixel(m.Lo()), m.ToPixel(m.Hi()));
+  }
+}
+
+// --- M4 against brute force -------------------------------------------------
+
+struct ViewCase {
+  std::string name;
+  std::size_t points;
+  double xLo;
+  double xHi;
+  int width;
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
+SeriesStore RandomStore(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(0, 20);  // few distinct values: many ties
+  SeriesStore s;
+  for (std::size_t i = 0; i < n; ++i) s.Append(d(rng));
+  return s;
+}
+
+class M4VsBruteForce : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(M4VsBruteForce, EveryColumnMatches) {
+  const ViewCase& c = GetParam();
+  const SeriesStore store = RandomStore(c.points, 7);
+  const AxisMapping x(c.xLo, c.xHi, c.width, false);
+  const int firstColumn = 0;
+  const int lastColumn = c.width - 1;
+
+  std::map<int, M4Column> expected;
+  for (std::size_t i = 0; i < store.Count(); ++i) {
+    const int col = x.ToPixel(static_cast<double>(i));
+    if (col < firstColumn || col > lastColumn) continue;
+    auto [it, inserted] = expected.try_emplace(col);
+    M4Column& e = it->second;
+    const double y = OrderKey(store.Y(i));
+    if (inserted) e = {col, i, i + 1, i, i, i, i};
+    e.end = i + 1;
+    e.last = i;
+    if (y < OrderKey(store.Y(e.minIndex))) e.minIndex = i;
+    if (y > OrderKey(store.Y(e.maxIndex))) e.maxIndex = i;
+  }
+
+  const std::vector<M4Column> got = M4Columns(store, x, firstColumn, lastColumn);
+  ASSERT_EQ(got.size(), expected.size());
+  auto want = expected.begin();
+  for (const M4Column& g : got) {
+    const M4Column& e = (want++)->second;
+    ASSERT_EQ(g.column, e.column);
+    EXPECT_EQ(g.begin, e.begin) << "column " << e.column;
+    EXPECT_EQ(g.end, e.end) << "column " << e.column;
+    EXPECT_EQ(g.first, e.first) << "column " << e.column;
+    EXPECT_EQ(g.last, e.last) << "column " << e.column;
+    EXPECT_EQ(g.minIndex, e.minIndex) << "column " << e.column;
+    EXPECT_EQ(g.maxIndex, e.maxIndex) << "column " << e.column;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, M4VsBruteForce,
+    ::testing::Values(ViewCase{"ManyPerColumn", 100000, 0, 99999, 590},
+                      ViewCase{"PointsOnColumnEdges", 1179, 0, 1178, 590},
+                      ViewCase{"FewerPointsThanColumns", 50, 0, 49, 590},
+                      ViewCase{"ZoomedWithPartialEndColumns", 100000, 1234.37, 5678.9, 300},
+                      ViewCase{"ViewBeyondBothEnds", 3000, -700.5, 4000.25, 200},
+                      ViewCase{"BetweenTwoPoints", 100, 40.2, 40.8, 100},
+                      ViewCase{"OnePixelWide", 5000, 0, 4999, 1}),
+    [](const auto& param) { return param.param.name; });
+
+// --- shape of the reduced polyline ----------------------------------------
+
+struct ReducedCase {
+  std::string name;
+  std::size_t points;
+  double xLo;
+  double xHi;
+  double yLo;
+  double yHi;
+};
+
+void PrintTo(const ReducedCase& c, std::ostream* os) { *os << c.name; }
+
+class ReducedShape : public ::testing::TestWithParam<ReducedCase> {
+ protected:
+  static constexpr int kWidth = 590;
+  static constexpr int kHeight = 258;
+
+  void SetUp() override {
+    const ReducedCase& c = GetParam();
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> d(0, 65535);
+    for (std::size_t i = 0; i < c.points; ++i) store.Append(d(rng));
+    view = LineView{AxisMapping(c.xLo, c.xHi, kWidth, false),
+                    AxisMapping(c.yLo, c.yHi, kHeight, true), kWidth, kHeight};
+    FullPolyline(store, view, full);
+    ReducedPolyline(store, view, reduced);
+  }
+
+  SeriesStore store;
+  LineView view{AxisMapping(0, 1, 1, false), AxisMapping(0, 1, 1, true), 1, 1};
+  std::vector<PixelPoint> full;
+  std::vector<PixelPoint> reduced;
+};
+
+TEST_P(ReducedShape, IsASubsequenceOfTheFullPolyline) {
+  std::size_t at = 0;
+  for (const PixelPoint& p : reduced) {
+    while (at < full.size() && !(full[at] == p)) ++at;
+    ASSERT_LT(at, full.size()) << "point (" << p.x << ", " << p.y << ") out of order or unknown";
+    ++at;
+  }
+}
+
+TEST_P(ReducedShape, KeepsEveryVisibleColumnsEndsAndExtremes) {
+  // Per column: the rows of its first and last point and its row span.
+  struct Span {
+    int first = 0, last = 0, top = 0, bottom = 0;
+  };
+  const auto spans = [](const std::vector<PixelPoint>& line) {
+    std::map<int, Span> m;
+    for (const PixelPoint& p : line) {
+      if (p.x < 0 || p.x >= kWidth) continue;
+      auto [it, inserted] = m.try_emplace(p.x, Span{p.y, p.y, p.y, p.y});
+      it->second.last = p.y;
+      it->second.top = std::min(it->second.top, p.y);
+      it->second.bottom = std::max(it->second.bottom, p.y);
+    }
+    return m;
+  };
+  const auto want = spans(full);
+  const auto got = spans(reduced);
+  ASSERT_EQ(got.size(), want.size());
+  for (const auto& [column, s] : want) {
+    const Span& g = got.at(column);
+    EXPECT_EQ(g.first, s.first) << column;
+    EXPECT_EQ(g.last, s.last) << column;
+    EXPECT_EQ(g.top, s.top) << column;
+    EXPECT_EQ(g.bottom, s.bottom) << column;
+  }
+}
+
+TEST_P(ReducedShape, SizeIsBoundedByTheColumnsNotThePoints) {
+  // At most 12 points for each of the plot's columns and its margins, plus
+  // two on either side.
+  EXPECT_LE(reduced.size(), 12u * (kWidth + 8) + 4);
+  EXPECT_LE(reduced.size(), full.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ReducedShape,
+    ::testing::Values(ReducedCase{"Autoscaled", 1000000, 0, 999999, 0, 65535},
+                      ReducedCase{"FewPoints", 300, 0, 299, 0, 65535},
+                      ReducedCase{"ZoomedInMiddle", 1000000, 300000.5, 450000.25, 20000, 30000},
+                      ReducedCase{"ViewBeyondBothEnds", 200000, -50000.5, 260000.5, -100, 70000}),
+    [](const auto& param) { return param.param.name; });
+
+TEST(ReducedPolyline, KeepsTwoPointsBeyondEachSideOfTheView) {
+  // The segments that cross into the view must be the reference's own, and
+  // not the polyline's first or last (those get caps).
+  SeriesStore store;
+  for (int i = 0; i < 10000; ++i) store.Append(i % 97);
+  const LineView view{AxisMapping(5000, 5999, 100, false), AxisMapping(0, 96, 50, true), 100, 50};
+  std::vector<PixelPoint> reduced;
+  ReducedPolyline(store, view, reduced);
+  ASSERT_GE(reduced.size(), 4u);
+  EXPECT_LT(reduced[0].x, 0);
+  EXPECT_LT(reduced[1].x, 0);
+  EXPECT_GE(reduced[reduced.size() - 2].x, 100);
+  EXPECT_GE(reduced.back().x, 100);
+}
+
+TEST(ReducedPolyline, EmptyStoreGivesNoPoints) {
+  SeriesStore store;
+  const LineView view{AxisMapping(0, 10, 100, false), AxisMapping(0, 10, 50, true), 100, 50};
+  std::vector<PixelPoint> reduced{{1, 2}};
+  ReducedPolyline(store, view, reduced);
+  EXPECT_TRUE(reduced.empty());
+}
+
+}  // namespace

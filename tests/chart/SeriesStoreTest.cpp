@@ -1,1 +1,209 @@
-// placeholder
+// The store and its pyramid against a brute-force scan of the same values:
+// exact values back, extremes and first/last-match searches over ranges that
+// start and end on and off block and chunk boundaries, before and after a
+// Clear.
+
+#include "chart/SeriesStore.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using capmon::chart::MinMax;
+using capmon::chart::OrderKey;
+using capmon::chart::SeriesStore;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t kNotFound = SeriesStore::kNotFound;
+
+MinMax BruteMinMax(const std::vector<double>& v, std::size_t a, std::size_t b) {
+  MinMax m;
+  for (std::size_t i = a; i < b; ++i) m.Add(MinMax{OrderKey(v[i]), OrderKey(v[i])});
+  return m;
+}
+
+std::size_t BruteFirst(const std::vector<double>& v, std::size_t a, std::size_t b,
+                       const std::function<bool(double)>& test) {
+  for (std::size_t i = a; i < b; ++i) {
+    if (test(OrderKey(v[i]))) return i;
+  }
+  return kNotFound;
+}
+
+std::size_t BruteLast(const std::vector<double>& v, std::size_t a, std::size_t b,
+                      const std::function<bool(double)>& test) {
+  for (std::size_t i = b; i > a; --i) {
+    if (test(OrderKey(v[i - 1]))) return i - 1;
+  }
+  return kNotFound;
+}
+
+std::vector<double> RandomValues(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(0, 65535);
+  std::vector<double> v(n);
+  for (auto& y : v) y = d(rng);
+  return v;
+}
+
+struct StoreCase {
+  std::string name;
+  std::vector<double> values;
+  std::vector<double> before;  // appended and cleared first, when not empty
+};
+
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
+
+class StoreVsBruteForce : public ::testing::TestWithParam<StoreCase> {
+ protected:
+  void SetUp() override {
+    for (double y : GetParam().before) store.Append(y);
+    if (!GetParam().before.empty()) store.Clear();
+    for (double y : GetParam().values) store.Append(y);
+  }
+
+  // Every range for small stores; for large ones, ranges around the block
+  // and chunk boundaries plus random ones.
+  std::vector<std::pair<std::size_t, std::size_t>> Ranges() const {
+    const std::size_t n = GetParam().values.size();
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    if (n <= 300) {
+      for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = a + 1; b <= n; ++b) ranges.emplace_back(a, b);
+      }
+      return ranges;
+    }
+    std::vector<std::size_t> edges = {0, 1, n - 1, n};
+    for (std::size_t e : {16u, 256u, 4096u, 8192u, 16384u, 65536u}) {
+      for (std::size_t d : {e - 1, e, e + 1}) {
+        if (d <= n) edges.push_back(d);
+      }
+    }
+    for (std::size_t a : edges) {
+      for (std::size_t b : edges) {
+        if (a < b) ranges.emplace_back(a, b);
+      }
+    }
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<std::size_t> pos(0, n);
+    while (ranges.size() < 250) {
+      std::size_t a = pos(rng);
+      std::size_t b = pos(rng);
+      if (a > b) std::swap(a, b);
+      if (a < b) ranges.emplace_back(a, b);
+    }
+    return ranges;
+  }
+
+  SeriesStore store;
+};
+
+TEST_P(StoreVsBruteForce, HoldsEveryValueExactly) {
+  const auto& v = GetParam().values;
+  ASSERT_EQ(store.Count(), v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (std::isnan(v[i])) {
+      EXPECT_TRUE(std::isnan(store.Y(i))) << i;
+    } else {
+      EXPECT_EQ(store.Y(i), v[i]) << i;
+    }
+  }
+}
+
+TEST_P(StoreVsBruteForce, RangeExtremesMatch) {
+  const auto& v = GetParam().values;
+  for (const auto& [a, b] : Ranges()) {
+    const MinMax expected = BruteMinMax(v, a, b);
+    const MinMax got = store.RangeMinMax(a, b);
+    ASSERT_EQ(got.min, expected.min) << "[" << a << ", " << b << ")";
+    ASSERT_EQ(got.max, expected.max) << "[" << a << ", " << b << ")";
+  }
+}
+
+TEST_P(StoreVsBruteForce, FirstAndLastMatchesMatch) {
+  const auto& v = GetParam().values;
+  for (const auto& [a, b] : Ranges()) {
+    const MinMax mm = BruteMinMax(v, a, b);
+    // Thresholds at the range's extremes (one occurrence or several) and in
+    // between (many candidates, none or all of a block).
+    for (double t : {mm.max, mm.min, (mm.min + mm.max) / 2}) {
+      const auto atLeast = [t](double y) { return y >= t; };
+      const auto atMost = [t](double y) { return y <= t; };
+      const auto blockAtLeast = [t](const MinMax& m) { return m.max >= t; };
+      const auto blockAtMost = [t](const MinMax& m) { return m.min <= t; };
+      ASSERT_EQ(store.FindFirst(a, b, blockAtLeast), BruteFirst(v, a, b, atLeast))
+          << "first >= " << t << " in [" << a << ", " << b << ")";
+      ASSERT_EQ(store.FindFirst(a, b, blockAtMost), BruteFirst(v, a, b, atMost))
+          << "first <= " << t << " in [" << a << ", " << b << ")";
+      ASSERT_EQ(store.FindLast(a, b, blockAtLeast), BruteLast(v, a, b, atLeast))
+          << "last >= " << t << " in [" << a << ", " << b << ")";
+      ASSERT_EQ(store.FindLast(a, b, blockAtMost), BruteLast(v, a, b, atMost))
+          << "last <= " << t << " in [" << a << ", " << b << ")";
+    }
+  }
+}
+
+TEST_P(StoreVsBruteForce, AutoscaleExtremesSkipNonFinite) {
+  const auto& v = GetParam().values;
+  MinMax expected;
+  bool any = false;
+  for (double y : v) {
+    if (std::isfinite(y)) {
+      expected.Add(MinMax{y, y});
+      any = true;
+    }
+  }
+  const auto got = store.FiniteMinMax();
+  ASSERT_EQ(got.has_value(), any);
+  if (any) {
+    EXPECT_EQ(*got, expected);
+  }
+}
+
+std::vector<StoreCase> StoreCases() {
+  std::vector<double> descending(5000);
+  for (std::size_t i = 0; i < descending.size(); ++i)
+    descending[i] = 5000.0 - static_cast<double>(i);
+  std::vector<double> nonFinite = RandomValues(700, 4);
+  for (std::size_t i = 0; i < nonFinite.size(); i += 37) nonFinite[i] = kNaN;
+  nonFinite[100] = kInf;
+  nonFinite[101] = -kInf;
+  return {
+      {"OnePoint", {42.0}, {}},
+      {"OneBlock", RandomValues(16, 1), {}},
+      {"JustPastABlock", RandomValues(17, 2), {}},
+      {"TwoLevelsAndARaggedTail", RandomValues(300, 3), {}},
+      {"AllEqual", std::vector<double>(4100, 7.0), {}},
+      {"Descending", descending, {}},
+      {"NaNAndInfinities", nonFinite, {}},
+      {"OnlyNaN", std::vector<double>(40, kNaN), {}},
+      {"PastChunkBoundaries", RandomValues(70000, 5), {}},
+      {"AfterClear", RandomValues(5000, 6), RandomValues(20000, 7)},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreVsBruteForce, ::testing::ValuesIn(StoreCases()),
+                         [](const auto& param) { return param.param.name; });
+
+TEST(SeriesStore, ClearEmptiesAndTheNextPointIsIndexZero) {
+  SeriesStore store;
+  for (int i = 0; i < 100; ++i) store.Append(i);
+  store.Clear();
+  EXPECT_EQ(store.Count(), 0u);
+  EXPECT_FALSE(store.FiniteMinMax().has_value());
+  store.Append(-3.5);
+  ASSERT_EQ(store.Count(), 1u);
+  EXPECT_EQ(store.Y(0), -3.5);
+  EXPECT_EQ(store.RangeMinMax(0, 1), (MinMax{-3.5, -3.5}));
+}
+
+}  // namespace
