@@ -1,1 +1,317 @@
-// placeholder
+// The chart as the form uses it: series by index, appends and clears,
+// autoscaled axes, zoom and scroll by API and by mouse, and repaints that
+// are scheduled rather than done on every append.
+
+#include <gtest/gtest.h>
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "chart/TChart.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(ChartSeries, AreReachedByIndexInTheOrderAdded) {
+  TChart chart;
+  EXPECT_EQ(chart.Title(), "TChart");
+  auto* first = chart.AddSeries("Series1", QColor(0xFF, 0, 0));
+  auto* second = chart.AddSeries("Series2", QColor(0, 0x80, 0));
+  ASSERT_EQ(chart.SeriesCount(), 2);
+  EXPECT_EQ(chart.Series(0), first);
+  EXPECT_EQ(chart.Series(1), second);
+  EXPECT_EQ(second->Name(), "Series2");
+  EXPECT_EQ(second->Color(), QColor(0, 0x80, 0));
+  EXPECT_THROW(chart.Series(2), std::out_of_range);
+  EXPECT_THROW(chart.Series(-1), std::out_of_range);
+}
+
+TEST(ChartSeries, EachAppendGetsTheCountAsX) {
+  TChart chart;
+  auto* s = chart.AddSeries("Series1", Qt::red);
+  for (double y : {3.25, -1.0, 65535.0}) s->AddY(y);
+  ASSERT_EQ(s->Count(), 3u);
+  EXPECT_EQ(s->YValue(0), 3.25);
+  EXPECT_EQ(s->YValue(2), 65535.0);
+  EXPECT_THROW(s->YValue(3), std::out_of_range);
+  EXPECT_EQ(chart.VisibleRange().right(), 2.0);
+}
+
+TEST(ChartSeries, AfterClearTheNextPointIsAtXZero) {
+  TChart chart;
+  auto* s = chart.AddSeries("Series1", Qt::red);
+  for (int i = 0; i < 1000; ++i) s->AddY(i);
+  s->Clear();
+  s->Clear();  // a second clear changes nothing
+  EXPECT_EQ(s->Count(), 0u);
+  s->AddY(77.0);
+  ASSERT_EQ(s->Count(), 1u);
+  EXPECT_EQ(s->YValue(0), 77.0);
+  EXPECT_LT(chart.VisibleRange().left(), 0.0);
+  EXPECT_GT(chart.VisibleRange().right(), 0.0);
+}
+
+// --- autoscale ----------------------------------------------------------------
+
+struct AutoscaleCase {
+  std::string name;
+  std::vector<std::vector<double>> series;
+  QRectF expected;  // x from left to right, y from top (smallest) to bottom
+};
+
+void PrintTo(const AutoscaleCase& c, std::ostream* os) { *os << c.name; }
+
+class Autoscale : public ::testing::TestWithParam<AutoscaleCase> {};
+
+TEST_P(Autoscale, AxesSpanEveryPointHeld) {
+  TChart chart;
+  for (const auto& data : GetParam().series) {
+    auto* s = chart.AddSeries("S", Qt::red);
+    for (double y : data) s->AddY(y);
+  }
+  const QRectF r = chart.VisibleRange();
+  const QRectF& e = GetParam().expected;
+  EXPECT_DOUBLE_EQ(r.left(), e.left());
+  EXPECT_DOUBLE_EQ(r.right(), e.right());
+  EXPECT_DOUBLE_EQ(r.top(), e.top());
+  EXPECT_DOUBLE_EQ(r.bottom(), e.bottom());
+  EXPECT_FALSE(chart.IsZoomed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, Autoscale,
+    ::testing::Values(
+        AutoscaleCase{"NoSeries", {}, QRectF(0, 0, 10, 10)},
+        AutoscaleCase{"EmptySeries", {{}, {}}, QRectF(0, 0, 10, 10)},
+        AutoscaleCase{"OnePointSitsMidAxis", {{5.0}}, QRectF(QPointF(-1, 4), QPointF(1, 6))},
+        AutoscaleCase{"AllSeriesCount",
+                      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {-4, 40, 0}},
+                      QRectF(QPointF(0, -4), QPointF(9, 40))},
+        AutoscaleCase{"EqualValuesWiden", {{42, 42, 42}}, QRectF(QPointF(0, 41), QPointF(2, 43))},
+        AutoscaleCase{"NonFiniteValuesIgnored",
+                      {{kNaN, 3, kInf, 7, -kInf}},
+                      QRectF(QPointF(0, 3), QPointF(4, 7))},
+        AutoscaleCase{"OnlyNonFinite", {{kNaN, kInf}}, QRectF(QPointF(0, 0), QPointF(1, 10))},
+        AutoscaleCase{"SensorExtremes", {{0, 65535}}, QRectF(QPointF(0, 0), QPointF(1, 65535))}),
+    [](const auto& param) { return param.param.name; });
+
+// --- what a render shows ----------------------------------------------------
+
+QImage Render(TChart& chart, QSize size = {590, 258}) {
+  QImage image(size, QImage::Format_RGB32);
+  QPainter painter(&image);
+  chart.Render(painter, size);
+  return image;
+}
+
+int CountColour(const QImage& image, const QRect& area, QRgb colour) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) n += image.pixel(x, y) == colour ? 1 : 0;
+  }
+  return n;
+}
+
+TEST(ChartRender, EmptyChartShowsItsTitleInBlue) {
+  TChart chart;
+  chart.resize(590, 258);
+  const QImage image = Render(chart);
+  EXPECT_GT(CountColour(image, QRect(0, 0, 590, chart.PlotRect().top()), qRgb(0, 0, 255)), 10);
+}
+
+TEST(ChartRender, ASinglePointIsVisible) {
+  TChart chart;
+  chart.resize(590, 258);
+  chart.AddSeries("Series1", QColor(0xFF, 0, 0))->AddY(1234.0);
+  const QImage image = Render(chart);
+  EXPECT_EQ(CountColour(image, chart.PlotRect(), qRgb(0xFF, 0, 0)), 1);
+}
+
+TEST(ChartRender, LegendListsEverySeriesInItsColour) {
+  TChart chart;
+  chart.resize(590, 258);
+  const QColor colours[] = {QColor(0xFF, 0, 0), QColor(0, 0x80, 0), QColor(0, 0, 0xFF)};
+  for (int i = 0; i < 3; ++i) chart.AddSeries(QStringLiteral("Series%1").arg(i + 1), colours[i]);
+  const QImage image = Render(chart);
+  const QRect right(chart.PlotRect().right() + 2, 0, 590 - chart.PlotRect().right() - 2, 258);
+  for (const QColor& c : colours)
+    EXPECT_GE(CountColour(image, right, c.rgb()), 10) << c.name().toStdString();
+}
+
+// --- zoom and scroll by API -------------------------------------------------
+
+TEST(ChartZoom, ZoomFixesTheAxesUntilUndone) {
+  TChart chart;
+  auto* s = chart.AddSeries("Series1", Qt::red);
+  for (int i = 0; i < 100; ++i) s->AddY(i);
+  chart.ZoomTo(QRectF(QPointF(60, 50), QPointF(10, 20)));  // corners in any order
+  EXPECT_TRUE(chart.IsZoomed());
+  EXPECT_EQ(chart.VisibleRange(), QRectF(QPointF(10, 20), QPointF(60, 50)));
+  s->AddY(1000.0);
+  EXPECT_EQ(chart.VisibleRange(), QRectF(QPointF(10, 20), QPointF(60, 50)));
+  chart.UndoZoom();
+  EXPECT_FALSE(chart.IsZoomed());
+  EXPECT_EQ(chart.VisibleRange(), QRectF(QPointF(0, 0), QPointF(100, 1000)));
+}
+
+TEST(ChartZoom, UnusableRectanglesAreIgnored) {
+  TChart chart;
+  for (const QRectF& r :
+       {QRectF(0, 0, 0, 5), QRectF(0, 0, 5, 0), QRectF(kNaN, 0, 1, 1), QRectF(0, 0, kInf, 1)}) {
+    chart.ZoomTo(r);
+    EXPECT_FALSE(chart.IsZoomed());
+  }
+}
+
+TEST(ChartZoom, StaysAcrossClearingTheSeries) {
+  TChart chart;
+  auto* s = chart.AddSeries("Series1", Qt::red);
+  for (int i = 0; i < 100; ++i) s->AddY(i);
+  const QRectF zoom(QPointF(10, 20), QPointF(60, 50));
+  chart.ZoomTo(zoom);
+  s->Clear();
+  EXPECT_TRUE(chart.IsZoomed());
+  EXPECT_EQ(chart.VisibleRange(), zoom);
+  s->AddY(5.0);
+  EXPECT_EQ(chart.VisibleRange(), zoom);
+}
+
+// --- the mouse ----------------------------------------------------------------
+
+class ChartMouse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chart.resize(590, 258);
+    auto* s = chart.AddSeries("Series1", Qt::red);
+    for (int i = 0; i <= 1000; ++i) s->AddY(i % 100);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    plot = chart.PlotRect();
+    before = chart.VisibleRange();
+  }
+
+  // Data coordinates of a widget pixel in the view `range`.
+  QPointF DataAt(QPoint p, const QRectF& range) const {
+    const double x = range.left() + (p.x() - plot.left()) * range.width() / (plot.width() - 1);
+    const double y = range.bottom() - (p.y() - plot.top()) * range.height() / (plot.height() - 1);
+    return {x, y};
+  }
+
+  void Drag(Qt::MouseButton button, QPoint from, QPoint to) {
+    QTest::mousePress(&chart, button, {}, from);
+    QTest::mouseMove(&chart, (from + to) / 2);
+    QTest::mouseMove(&chart, to);
+    QTest::mouseRelease(&chart, button, {}, to);
+  }
+
+  TChart chart;
+  QRect plot;
+  QRectF before;
+};
+
+TEST_F(ChartMouse, LeftDragDownRightZoomsIntoTheRectangle) {
+  const QPoint from = plot.topLeft() + QPoint(100, 30);
+  const QPoint to = plot.topLeft() + QPoint(300, 150);
+  Drag(Qt::LeftButton, from, to);
+  ASSERT_TRUE(chart.IsZoomed());
+  const QRectF r = chart.VisibleRange();
+  const QPointF a = DataAt(from, before);
+  const QPointF b = DataAt(to, before);
+  EXPECT_NEAR(r.left(), a.x(), 1e-9);
+  EXPECT_NEAR(r.right(), b.x(), 1e-9);
+  EXPECT_NEAR(r.top(), b.y(), 1e-9);
+  EXPECT_NEAR(r.bottom(), a.y(), 1e-9);
+}
+
+TEST_F(ChartMouse, LeftDragUpLeftUndoesTheZoom) {
+  chart.ZoomTo(QRectF(100, 10, 200, 30));
+  Drag(Qt::LeftButton, plot.topLeft() + QPoint(300, 150), plot.topLeft() + QPoint(100, 30));
+  EXPECT_FALSE(chart.IsZoomed());
+  EXPECT_EQ(chart.VisibleRange(), before);
+}
+
+TEST_F(ChartMouse, AClickIsNoZoom) {
+  Drag(Qt::LeftButton, plot.center(), plot.center() + QPoint(2, 1));
+  EXPECT_FALSE(chart.IsZoomed());
+}
+
+TEST_F(ChartMouse, RubberBandIsDrawnWhileDragging) {
+  const QPoint from = plot.topLeft() + QPoint(100, 30);
+  const QPoint to = plot.topLeft() + QPoint(300, 150);
+  const QImage idle = chart.grab().toImage();
+  QTest::mousePress(&chart, Qt::LeftButton, {}, from);
+  QTest::mouseMove(&chart, to);
+  const QImage dragging = chart.grab().toImage();
+  QTest::mouseRelease(&chart, Qt::LeftButton, {}, to);
+  // The band's outline (dotted) changes pixels around the dragged rectangle.
+  int changed = 0;
+  for (int y = 0; y < idle.height(); ++y) {
+    for (int x = 0; x < idle.width(); ++x) changed += idle.pixel(x, y) != dragging.pixel(x, y);
+  }
+  const int perimeter = 2 * ((to.x() - from.x()) + (to.y() - from.y()));
+  EXPECT_GT(changed, perimeter / 4);
+}
+
+TEST_F(ChartMouse, RightDragScrollsBothAxes) {
+  const QPoint from = plot.center();
+  const QPoint to = from + QPoint(50, 20);
+  Drag(Qt::RightButton, from, to);
+  ASSERT_TRUE(chart.IsZoomed());
+  const QRectF r = chart.VisibleRange();
+  const QPointF shift = DataAt(from, before) - DataAt(to, before);
+  EXPECT_LT(shift.x(), 0.0);  // content follows the mouse to the right
+  EXPECT_GT(shift.y(), 0.0);  // and down
+  EXPECT_NEAR(r.left(), before.left() + shift.x(), 1e-9);
+  EXPECT_NEAR(r.top(), before.top() + shift.y(), 1e-9);
+  EXPECT_NEAR(r.width(), before.width(), 1e-9);
+  EXPECT_NEAR(r.height(), before.height(), 1e-9);
+}
+
+// --- repaint scheduling -------------------------------------------------------
+
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+TEST(ChartRepaint, AppendsOnlyScheduleOnePaint) {
+  TChart chart;
+  chart.resize(590, 258);
+  TFastLineSeries* series[5];
+  for (int i = 0; i < 5; ++i)
+    series[i] = chart.AddSeries(QStringLiteral("Series%1").arg(i + 1), Qt::red);
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  QCoreApplication::processEvents();
+
+  PaintCounter counter;
+  chart.installEventFilter(&counter);
+  for (int report = 0; report < 1000; ++report) {
+    for (auto* s : series) s->AddY(report);
+  }
+  EXPECT_EQ(counter.paints, 0) << "an append painted synchronously";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 1);
+
+  for (auto* s : series) s->Clear();
+  EXPECT_EQ(counter.paints, 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 2);
+}
+
+}  // namespace
