@@ -317,8 +317,12 @@ void TChart::DrawLegend(QPainter& painter, const Layout& layout) const {
   for (const auto& s : m_series) {
     const int mid = rowTop + fm.height() / 2;
     const int x0 = layout.legend.left() + kLegendPadding;
-    painter.setPen(QPen(s->Color(), 0));
-    painter.drawLine(x0, mid, x0 + kLegendSymbol - 1, mid);
+    // A short bar in the line's colour; the outline keeps yellow and white
+    // readable on the light panel.
+    painter.setPen(QPen(palette().color(QPalette::Dark), 0));
+    painter.setBrush(s->Color());
+    painter.drawRect(x0, mid - 2, kLegendSymbol - 1, 4);
+    painter.setBrush(Qt::NoBrush);
     painter.setPen(palette().color(QPalette::WindowText));
     const QRect text(x0 + kLegendSymbol + kLabelGap, rowTop,
                      layout.legend.right() - kLegendPadding - (x0 + kLegendSymbol + kLabelGap) + 1,

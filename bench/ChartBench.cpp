@@ -1,0 +1,88 @@
+// Paint cost of the chart as the number of points grows, and the cost of one
+// report's appends. The reduced paint should cost about the same at 10^7
+// points per series as at 10^3.
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <map>
+#include <memory>
+
+#include "SensorData.h"
+#include "chart/TChart.h"
+
+namespace {
+
+const QColor kColours[5] = {QColor(0xFF, 0, 0), QColor(0, 0x80, 0), QColor(0xFF, 0xFF, 0),
+                            QColor(0, 0, 0xFF), QColor(0xFF, 0xFF, 0xFF)};
+
+// Charts are expensive to fill at 10^7 points per series: build each size once.
+TChart& ChartWith(std::size_t points) {
+  static std::map<std::size_t, std::unique_ptr<TChart>> charts;
+  auto& chart = charts[points];
+  if (!chart) {
+    chart = std::make_unique<TChart>();
+    chart->resize(590, 258);
+    for (int s = 0; s < 5; ++s) {
+      auto* series = chart->AddSeries(QStringLiteral("Series%1").arg(s + 1), kColours[s]);
+      SensorTrace trace(kRestLevels[s], static_cast<unsigned>(s + 1));
+      for (std::size_t i = 0; i < points; ++i) series->AddY(trace.Next());
+    }
+  }
+  return *chart;
+}
+
+void Paint(benchmark::State& state, TChart::LinePath path) {
+  TChart& chart = ChartWith(static_cast<std::size_t>(state.range(0)));
+  const QSize size(590, 258);
+  QImage image(size, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter painter(&image);
+    chart.Render(painter, size, path);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["points_per_series"] = static_cast<double>(state.range(0));
+}
+
+void BM_Paint(benchmark::State& state) { Paint(state, TChart::LinePath::Reduced); }
+BENCHMARK(BM_Paint)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
+// Drawing every point, for comparison (10^7 would take seconds per frame).
+void BM_PaintEveryPoint(benchmark::State& state) { Paint(state, TChart::LinePath::EveryPoint); }
+BENCHMARK(BM_PaintEveryPoint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// One report: five appends, on a shown chart that already holds the given
+// number of points per series.
+void BM_AppendReport(benchmark::State& state) {
+  TChart chart;
+  chart.resize(590, 258);
+  TFastLineSeries* series[5];
+  for (int s = 0; s < 5; ++s)
+    series[s] = chart.AddSeries(QStringLiteral("Series%1").arg(s + 1), kColours[s]);
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    for (auto* s : series) s->AddY(static_cast<double>(i % 65536));
+  }
+  chart.show();
+  QCoreApplication::processEvents();
+  double y = 0.0;
+  for (auto _ : state) {
+    for (auto* s : series) s->AddY(y);
+    y = y < 65535.0 ? y + 1.0 : 0.0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AppendReport)->Arg(1000)->Arg(10000000)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
