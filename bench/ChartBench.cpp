@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "SensorData.h"
 #include "chart/TChart.h"
@@ -17,24 +18,26 @@ namespace {
 const QColor kColours[5] = {QColor(0xFF, 0, 0), QColor(0, 0x80, 0), QColor(0xFF, 0xFF, 0),
                             QColor(0, 0, 0xFF), QColor(0xFF, 0xFF, 0xFF)};
 
-// Charts are expensive to fill at 10^7 points per series: build each size once.
-TChart& ChartWith(std::size_t points) {
-  static std::map<std::size_t, std::unique_ptr<TChart>> charts;
-  auto& chart = charts[points];
+enum class Data { Touches, Resting };
+
+// Charts are expensive to fill at 10^7 points per series: build each once.
+TChart& ChartWith(std::size_t points, Data data = Data::Touches) {
+  static std::map<std::pair<std::size_t, Data>, std::unique_ptr<TChart>> charts;
+  auto& chart = charts[{points, data}];
   if (!chart) {
     chart = std::make_unique<TChart>();
     chart->resize(590, 258);
     for (int s = 0; s < 5; ++s) {
       auto* series = chart->AddSeries(QStringLiteral("Series%1").arg(s + 1), kColours[s]);
-      SensorTrace trace(kRestLevels[s], static_cast<unsigned>(s + 1));
+      SensorTrace trace(kRestLevels[s], static_cast<unsigned>(s + 1), data == Data::Touches);
       for (std::size_t i = 0; i < points; ++i) series->AddY(trace.Next());
     }
   }
   return *chart;
 }
 
-void Paint(benchmark::State& state, TChart::LinePath path) {
-  TChart& chart = ChartWith(static_cast<std::size_t>(state.range(0)));
+void Paint(benchmark::State& state, TChart::LinePath path, Data data = Data::Touches) {
+  TChart& chart = ChartWith(static_cast<std::size_t>(state.range(0)), data);
   const QSize size(590, 258);
   QImage image(size, QImage::Format_RGB32);
   for (auto _ : state) {
@@ -46,12 +49,39 @@ void Paint(benchmark::State& state, TChart::LinePath path) {
   state.counters["points_per_series"] = static_cast<double>(state.range(0));
 }
 
+// Five sensors with touches: the more points, the more of the plot is ink
+// (at 10^7 the bands fill it), and the rasteriser's share grows with that.
 void BM_Paint(benchmark::State& state) { Paint(state, TChart::LinePath::Reduced); }
 BENCHMARK(BM_Paint)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
+// Five resting sensors (noise and drift): about as much ink at every size,
+// so this shows the reduction's own scaling.
+void BM_PaintResting(benchmark::State& state) {
+  Paint(state, TChart::LinePath::Reduced, Data::Resting);
+}
+BENCHMARK(BM_PaintResting)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 
 // Drawing every point, for comparison (10^7 would take seconds per frame).
 void BM_PaintEveryPoint(benchmark::State& state) { Paint(state, TChart::LinePath::EveryPoint); }
 BENCHMARK(BM_PaintEveryPoint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The reduction alone, per series: what the pyramid queries cost.
+void BM_Reduce(benchmark::State& state) {
+  TChart& chart = ChartWith(static_cast<std::size_t>(state.range(0)));
+  const QRectF range = chart.VisibleRange();
+  const capmon::chart::LineView view{
+      capmon::chart::AxisMapping(range.left(), range.right(), 507, false),
+      capmon::chart::AxisMapping(range.top(), range.bottom(), 206, true), 507, 206};
+  std::vector<capmon::chart::PixelPoint> out;
+  for (auto _ : state) {
+    for (int s = 0; s < 5; ++s) {
+      capmon::chart::ReducedPolyline(chart.Series(s)->Store(), view, out);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.counters["points_out"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_Reduce)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 
 // One report: five appends, on a shown chart that already holds the given
 // number of points per series.

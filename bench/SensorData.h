@@ -11,11 +11,12 @@
 
 class SensorTrace {
  public:
-  SensorTrace(double rest, unsigned seed) : m_rest(rest), m_rng(seed) {}
+  SensorTrace(double rest, unsigned seed, bool touches = true)
+      : m_rest(rest), m_rng(seed), m_touches(touches) {}
 
   double Next() {
     const double drift = 600.0 * std::sin(static_cast<double>(m_t++) * 2e-4);
-    if (m_touchLeft == 0 && m_touch(m_rng) < 0.002) {
+    if (m_touches && m_touchLeft == 0 && m_touch(m_rng) < 0.002) {
       m_touchLeft = 200 + m_rng() % 600;
       m_depth = 4000.0 + static_cast<double>(m_rng() % 12000);
     }
@@ -30,6 +31,7 @@ class SensorTrace {
  private:
   double m_rest;
   std::mt19937 m_rng;
+  bool m_touches;
   std::normal_distribution<double> m_noise{0.0, 60.0};
   std::uniform_real_distribution<double> m_touch{0.0, 1.0};
   std::size_t m_t = 0;

@@ -36,7 +36,10 @@ class AxisMapping {
     const double t = (m_inverted ? (m_hi - v) : (v - m_lo)) * m_scale + 0.5;
     if (!(t < kCoordinateLimit)) return kCoordinateLimit;
     if (!(t > -kCoordinateLimit)) return -kCoordinateLimit;
-    return static_cast<int>(std::floor(t));
+    // floor(t) for |t| < 2^24: truncate, then step down for negative
+    // fractions (std::floor is a long instruction sequence on baseline x86-64).
+    const int truncated = static_cast<int>(t);
+    return truncated - (static_cast<double>(truncated) > t ? 1 : 0);
   }
 
   // The value at a (fractional) pixel position: the inverse of ToPixel

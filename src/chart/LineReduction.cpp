@@ -1,7 +1,6 @@
 #include "chart/LineReduction.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace capmon::chart {
@@ -16,6 +15,10 @@ constexpr int kColumnMargin = 4;
 
 // Columns with this many points or fewer are passed through whole.
 constexpr std::size_t kSmallColumn = 8;
+
+// Up to this many points per column on average, the columns are found by
+// walking the points rather than by inverting the mapping.
+constexpr std::size_t kSparse = 4;
 
 // The stroker clips segments in floating point to the device rectangle grown
 // by one pixel above and left and two pixels below and right; a segment
@@ -32,9 +35,9 @@ std::size_t ColumnEnd(const AxisMapping& x, std::size_t lo, std::size_t hi, int 
   // The inverse mapping nearly always lands on the answer; confirm it, else
   // search (the mapping is monotone, so bisection is exact).
   const double guess = std::ceil(x.ToValue(static_cast<double>(column) + 0.5));
-  if (guess > static_cast<double>(lo) && guess < static_cast<double>(hi)) {
+  if (guess >= static_cast<double>(lo) && guess <= static_cast<double>(hi)) {
     const auto g = static_cast<std::size_t>(guess);
-    if (PixelX(x, g - 1) <= column && PixelX(x, g) > column) return g;
+    if ((g == lo || PixelX(x, g - 1) <= column) && (g == hi || PixelX(x, g) > column)) return g;
   }
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
@@ -66,10 +69,25 @@ class Reducer {
     // last segment where the reference's are not (the ends get caps).
     if (a >= 2) Push(a - 2);
     if (a >= 1) Push(a - 1);
-    for (std::size_t i = a; i < b;) {
-      const std::size_t e = ColumnEnd(x, i + 1, b, PixelX(x, i));
-      Column(i, e);
-      i = e;
+    if (b - a <= kSparse * static_cast<std::size_t>(lastColumn - firstColumn + 1)) {
+      // Few points per column: walking them is cheaper than jumping.
+      std::size_t begin = a;
+      int column = a < b ? PixelX(x, a) : 0;
+      for (std::size_t i = a + 1; i < b; ++i) {
+        const int c = PixelX(x, i);
+        if (c != column) {
+          Column(begin, i);
+          begin = i;
+          column = c;
+        }
+      }
+      if (begin < b) Column(begin, b);
+    } else {
+      for (std::size_t i = a; i < b;) {
+        const std::size_t e = ColumnEnd(x, i + 1, b, PixelX(x, i));
+        Column(i, e);
+        i = e;
+      }
     }
     if (b < n) Push(b);
     if (b + 1 < n) Push(b + 1);
@@ -97,66 +115,122 @@ class Reducer {
     };
   }
 
+  // The exact path: the column keeps its first and last moving segments as
+  // they are (with the second and second-to-last points: at the polyline's
+  // ends a zero-length first or last segment swallows the cap, and leaves
+  // the last pixel undrawn), and visits the top and bottom rows of the
+  // points between them (a bottom visited there is a turn, so its pixel is
+  // drawn, as in the reference).
+  void ExactColumn(std::size_t a, std::size_t e) {
+    if (e - a <= kSmallColumn) {
+      for (std::size_t i = a; i < e; ++i) Push(i);
+      return;
+    }
+    const int x = PixelX(m_view.x, a);
+    const int firstRow = RowAt(a);
+    const int lastRow = RowAt(e - 1);
+    // Second and second-to-last too: a zero-length first or last segment
+    // swallows the polyline's cap in the reference.
+    Push(a);
+    Push(a + 1);
+    // The end of the first segment that moves: the first point off the first row.
+    const std::size_t firstMove =
+        RowAt(a + 1) != firstRow ? a + 1 : m_store.FindFirst(a + 2, e, RowDiffers(firstRow));
+    if (firstMove == kNotFound) {  // one row throughout
+      Push(e - 2);
+      Push(e - 1);
+      return;
+    }
+    // The start of the last segment that moves: the last point off the last row.
+    const std::size_t lastMove =
+        RowAt(e - 2) != lastRow ? e - 2 : m_store.FindLast(a, e - 2, RowDiffers(lastRow));
+    // The points taken by index go out in index order; the tail (e-2, e-1)
+    // covers a first or last move that falls on it.
+    if (firstMove > a + 1 && firstMove < e - 2) Push(firstMove);
+    if (lastMove != kNotFound && firstMove < lastMove) {
+      const MinMax inner = m_store.RangeMinMax(firstMove, lastMove + 1);
+      const int top = Row(inner.max);
+      const int bottom = Row(inner.min);
+      // Nearer extreme first: fewer pixels drawn twice, same pixels.
+      const int from = RowAt(firstMove);
+      if (from - top <= bottom - from) {
+        m_out.push_back({x, top});
+        m_out.push_back({x, bottom});
+      } else {
+        m_out.push_back({x, bottom});
+        m_out.push_back({x, top});
+      }
+      // Segments wholly beyond a clip line draw nothing and leave the
+      // stroker's direction as the last drawn one set it; the segment into
+      // the next column starts from that direction (its cap depends on
+      // it), so keep the last segment that crossed the line.
+      const int side = Side(RowAt(lastMove));
+      if (side != 0) {
+        const std::size_t p = m_store.FindLast(firstMove, lastMove, OffSide(side));
+        if (p != kNotFound) {
+          Push(p);
+          if (p + 1 < lastMove) Push(p + 1);
+        }
+      }
+      if (lastMove < e - 2) Push(lastMove);
+    }
+    Push(e - 2);
+    Push(e - 1);
+  }
+
   // The points of one column, [a, e), all mapping to the same x. Within a
   // column the stroker draws vertical runs that include their upper end but
-  // not their lower one, except where the line turns back up. So what counts
-  // is: the column's first and last segment exactly (they meet the
-  // neighbouring columns and hand the stroker's last pixel and direction
-  // across), and an inner occurrence of the top and the bottom row (an inner
-  // bottom is a turn, so its pixel is drawn).
+  // not their lower one, except where the line turns back up, and every row
+  // between the column's top and bottom row gets drawn. Point sequences with
+  // the same top and bottom rows differ only in:
+  //  - the first segment's direction, where the column starts on its top or
+  //    bottom row (from the top it can only go down, from inside it changes
+  //    no pixel);
+  //  - whether the bottom pixel is drawn: where the line turns there, or
+  //    where it ends there and the segment to the next column starts;
+  //  - the last segment's direction and end, which set the last pixel and
+  //    direction the stroker carries into the segment to the next column.
+  // A column that starts off its bottom row and ends inside the device goes
+  // out as its first point, its top and bottom rows in an order that keeps
+  // those, the start of its last moving segment where the end row does not
+  // imply that segment's direction, and its last point. Other columns, and
+  // the polyline's end columns, take the exact path.
   void Column(std::size_t a, std::size_t e) {
     if (e - a <= kSmallColumn) {
       for (std::size_t i = a; i < e; ++i) Push(i);
       return;
     }
-    std::array<std::size_t, 16> keep{};
-    std::size_t count = 0;
-    const auto add = [&](std::size_t i) {
-      if (i != kNotFound) keep[count++] = i;
-    };
-    // Second and second-to-last too: a zero-length first or last segment
-    // swallows the polyline's cap in the reference.
-    add(a);
-    add(a + 1);
-    add(e - 2);
-    add(e - 1);
-
+    const std::size_t n = m_store.Count();
+    const MinMax all = m_store.RangeMinMax(a, e);
+    const int top = Row(all.max);
+    const int bottom = Row(all.min);
     const int firstRow = RowAt(a);
     const int lastRow = RowAt(e - 1);
-    // The end of the first segment that moves: the first point off the first row.
-    const std::size_t firstMove =
-        RowAt(a + 1) != firstRow ? a + 1 : m_store.FindFirst(a + 2, e, RowDiffers(firstRow));
-    if (firstMove != kNotFound) {
-      // The start of the last segment that moves: the last point off the last row.
-      const std::size_t lastMove =
-          RowAt(e - 2) != lastRow ? e - 2 : m_store.FindLast(a, e - 2, RowDiffers(lastRow));
-      add(firstMove);
-      add(lastMove);
-      if (lastMove != kNotFound && firstMove <= lastMove) {
-        const std::size_t i0 = firstMove;
-        const std::size_t i1 = lastMove + 1;
-        const MinMax inner = m_store.RangeMinMax(i0, i1);
-        add(m_store.FindFirst(i0, i1, [&](const MinMax& m) { return m.max >= inner.max; }));
-        add(m_store.FindFirst(i0, i1, [&](const MinMax& m) { return m.min <= inner.min; }));
+    if (a == 0 || e == n || firstRow == bottom || Side(lastRow) != 0) {
+      ExactColumn(a, e);
+      return;
+    }
+    const int x = PixelX(m_view.x, a);
+    Push(a);
+    if (top != bottom) {
+      // Nearer end first: fewer pixels drawn twice. From the top row that is
+      // down, as the reference goes.
+      if (firstRow - top <= bottom - firstRow) {
+        m_out.push_back({x, top});
+        m_out.push_back({x, bottom});
+      } else {
+        m_out.push_back({x, bottom});
+        m_out.push_back({x, top});
       }
-      if (lastMove != kNotFound && lastMove > a) {
-        // Segments wholly beyond a clip line draw nothing and leave the
-        // stroker's direction as the last drawn one set it; the segment into
-        // the next column starts from that direction (its cap depends on
-        // it), so keep the last segment that crossed the line.
-        const int side = Side(RowAt(lastMove));
-        if (side != 0) {
-          const std::size_t p = m_store.FindLast(a, lastMove, OffSide(side));
-          if (p != kNotFound) {
-            add(p);
-            add(p + 1);
-          }
-        }
+      // Ending on the top row, the last move came from below; on the bottom
+      // row, from above. In between, keep where it started.
+      if (lastRow != top && lastRow != bottom) {
+        const std::size_t lastMove =
+            RowAt(e - 2) != lastRow ? e - 2 : m_store.FindLast(a, e - 2, RowDiffers(lastRow));
+        if (lastMove != kNotFound) Push(lastMove);
       }
     }
-    std::sort(keep.begin(), keep.begin() + static_cast<std::ptrdiff_t>(count));
-    const auto end = std::unique(keep.begin(), keep.begin() + static_cast<std::ptrdiff_t>(count));
-    for (auto it = keep.begin(); it != end; ++it) Push(*it);
+    Push(e - 1);
   }
 
   const SeriesStore& m_store;

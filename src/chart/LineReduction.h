@@ -3,13 +3,14 @@
 // From a series and a view to the integer points of its polyline.
 //
 // FullPolyline maps every point: what a paint that draws every point draws.
-// ReducedPolyline keeps, per pixel column, the points that decide what an
-// aliased 1-pixel stroker puts on the screen: the first and last point, where
-// the column's minimum and maximum occur (M4), and the few points around the
-// column's ends whose segments carry the stroker's state (last pixel,
-// direction) into the next segment. Its output is a subsequence of
-// FullPolyline's; drawn with the same pen into the same device it gives the
-// same pixels, at a cost bounded by the number of columns, not of points.
+// ReducedPolyline keeps, per pixel column, what decides the pixels an aliased
+// 1-pixel stroker draws there: the column's first and last segments exactly
+// (with the points around them that carry the stroker's state, its last
+// pixel and direction, into the next segment) and a visit to the column's
+// top and bottom row in between (M4: first, min, max, last). Drawn with the
+// same pen into the same device it gives the same pixels, at a cost bounded
+// by the number of columns, not of points. M4Columns is the plain per-column
+// summary, by index.
 
 #include <cstddef>
 #include <vector>
@@ -54,7 +55,7 @@ std::vector<M4Column> M4Columns(const SeriesStore& store, const AxisMapping& x, 
 // Every point. `out` is replaced.
 void FullPolyline(const SeriesStore& store, const LineView& view, std::vector<PixelPoint>& out);
 
-// The reduced subsequence. `out` is replaced (its capacity is reused).
+// The reduced polyline. `out` is replaced (its capacity is reused).
 void ReducedPolyline(const SeriesStore& store, const LineView& view, std::vector<PixelPoint>& out);
 
 }  // namespace capmon::chart

@@ -1,5 +1,7 @@
 #include "chart/SeriesStore.h"
 
+#include <algorithm>
+
 namespace capmon::chart {
 
 void SeriesStore::Append(double y) {
@@ -38,24 +40,68 @@ void SeriesStore::Clear() {
   m_hasFinite = false;
 }
 
+namespace {
+
+// Extremes of a short contiguous run, in four independent chains: a single
+// running min/max makes every element wait for the one before.
+template <typename Entry, typename Lo, typename Hi>
+void AddRun(const Entry* p, std::size_t count, MinMax& result, Lo lo, Hi hi) {
+  double mn[4] = {result.min, result.min, result.min, result.min};
+  double mx[4] = {result.max, result.max, result.max, result.max};
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    for (std::size_t j = 0; j < 4; ++j) {
+      const double l = lo(p[k + j]);
+      const double h = hi(p[k + j]);
+      mn[j] = l < mn[j] ? l : mn[j];
+      mx[j] = h > mx[j] ? h : mx[j];
+    }
+  }
+  for (; k < count; ++k) {
+    const double l = lo(p[k]);
+    const double h = hi(p[k]);
+    mn[0] = l < mn[0] ? l : mn[0];
+    mx[0] = h > mx[0] ? h : mx[0];
+  }
+  result.min = std::min(std::min(mn[0], mn[1]), std::min(mn[2], mn[3]));
+  result.max = std::max(std::max(mx[0], mx[1]), std::max(mx[2], mx[3]));
+}
+
+}  // namespace
+
+void SeriesStore::AddLevelRun(std::size_t level, std::size_t from, std::size_t to,
+                              MinMax& result) const {
+  // [from, to) never crosses a kFanOut boundary, so it lies in one chunk.
+  if (from >= to) return;
+  if (level == 0) {
+    AddRun(m_values.RunFrom(from), to - from, result, OrderKey, OrderKey);
+  } else {
+    AddRun(
+        m_levels[level - 1].RunFrom(from), to - from, result, [](const MinMax& m) { return m.min; },
+        [](const MinMax& m) { return m.max; });
+  }
+}
+
 MinMax SeriesStore::RangeMinMax(std::size_t a, std::size_t b) const {
   MinMax result;
   if (b > Count()) b = Count();
   std::size_t lo = a;
   std::size_t hi = b;
-  std::size_t level = 0;
-  while (lo < hi) {
-    if (level == m_levels.size()) {
-      for (std::size_t i = lo; i < hi; ++i) result.Add(Block(level, i));
+  constexpr std::size_t kMask = kFanOut - 1;
+  for (std::size_t level = 0; lo < hi; ++level) {
+    if (level == m_levels.size()) {  // the top level has fewer than kFanOut entries
+      AddLevelRun(level, lo, hi, result);
       break;
     }
     // The ragged ends at this level; the aligned middle goes up one level,
     // where its blocks are complete because hi never exceeds this level's size.
-    while (lo < hi && lo % kFanOut != 0) result.Add(Block(level, lo++));
-    while (lo < hi && hi % kFanOut != 0) result.Add(Block(level, --hi));
-    lo /= kFanOut;
-    hi /= kFanOut;
-    ++level;
+    const std::size_t loUp = std::min(hi, (lo + kMask) & ~kMask);
+    AddLevelRun(level, lo, loUp, result);
+    if (loUp == hi) break;
+    const std::size_t hiDown = hi & ~kMask;
+    AddLevelRun(level, hiDown, hi, result);
+    lo = loUp >> kFanOutBits;
+    hi = hiDown >> kFanOutBits;
   }
   return result;
 }

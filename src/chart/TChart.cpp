@@ -252,6 +252,9 @@ void TChart::DrawSeries(QPainter& painter, const Layout& layout, LinePath path) 
   {
     QPainter layer(&m_layer);
     layer.setRenderHint(QPainter::Antialiasing, false);
+    // A rectangular clip (the whole layer: it changes no pixel) lets the
+    // rasteriser write line pixels directly instead of through span lists.
+    layer.setClipRect(QRect(QPoint(0, 0), device));
     for (const auto& s : m_series) {
       if (s->Count() == 0) continue;
       if (path == LinePath::Reduced) {
