@@ -112,6 +112,37 @@ Data Steps(std::size_t n) {
   return v;
 }
 
+// A sensor channel: a resting level with noise well under one pixel row and a
+// slow drift, and optionally touches that pull it down for a while.
+Data Sensor(std::size_t n, double rest, bool touches, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 60.0);
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  Data v(n);
+  std::size_t touchLeft = 0;
+  double depth = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (touches && touchLeft == 0 && chance(rng) < 0.002) {
+      touchLeft = 200 + rng() % 600;
+      depth = 4000.0 + static_cast<double>(rng() % 12000);
+    }
+    double y = rest + 600.0 * std::sin(static_cast<double>(i) * 2e-4) + noise(rng);
+    if (touchLeft > 0) {
+      --touchLeft;
+      y -= depth;
+    }
+    v[i] = std::clamp(std::round(y), 0.0, 65535.0);
+  }
+  return v;
+}
+
+std::vector<Data> FiveSensors(std::size_t n, bool touches) {
+  std::vector<Data> all;
+  const double rest[] = {56000.0, 48000.0, 34000.0, 45000.0, 19000.0};
+  for (unsigned s = 0; s < 5; ++s) all.push_back(Sensor(n, rest[s], touches, 30 + s));
+  return all;
+}
+
 // --- cases --------------------------------------------------------------------
 
 struct IdentityCase {
@@ -173,6 +204,10 @@ std::vector<IdentityCase> Cases() {
                                   Noise(40000, 20000.0, 3000.0, 10), Sawtooth(39999)};
        },
        {}},
+      {"RestingSensors", [] { return FiveSensors(300000, false); }, {}},
+      {"TouchedSensors", [] { return FiveSensors(300000, true); }, {}},
+      {"TouchedSensorsZoomed", [] { return FiveSensors(300000, true); },
+       QRectF(QPointF(120000.5, 40000.0), QPointF(200000.25, 50000.0))},
       {"ZoomedInside", [] { return std::vector<Data>{WithSpikes(200000, 11)}; },
        QRectF(QPointF(51234.37, 29950.5), QPointF(95678.9, 30040.25))},
       {"ZoomedFewPoints", [] { return std::vector<Data>{RandomWalk(5000, 12)}; },
