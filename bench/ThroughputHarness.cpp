@@ -61,7 +61,9 @@ int Run(int argc, char** argv) {
   clock.start();
   std::size_t handledAtStop = 0;
   std::size_t postedAtStop = 0;
-  QTimer::singleShot(seconds * 1000, [&] {
+  qint64 stopMs = 0;
+  QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, [&] {
+    stopMs = clock.elapsed();
     handledAtStop = form->Series1->Count();
     board.SetReadNotify(board.GetHandle(BOARD_VENDOR_ID, BOARD_PRODUCT_ID), kLongFalse);
     postedAtStop = posted.load();
@@ -69,13 +71,13 @@ int Run(int argc, char** argv) {
     QObject::connect(drain, &QTimer::timeout, [&, drain] {
       if (form->Series1->Count() < postedAtStop) return;
       drain->stop();
-      const double runSeconds = seconds;
-      const double catchUp = static_cast<double>(clock.elapsed()) / 1000.0 - runSeconds;
+      const double runSeconds = static_cast<double>(stopMs) / 1000.0;
+      const double catchUp = static_cast<double>(clock.elapsed() - stopMs) / 1000.0;
       const long grownKiB = ResidentKiB() - startKiB;
-      std::printf("rate %.0f Hz for %d s: %zu reports posted, %zu handled by the end (%.0f/s),\n"
+      std::printf("rate %.0f Hz for %.2f s: %zu reports posted, %zu handled by the end (%.0f/s),\n"
                   "caught up %.3f s after the board stopped; memo lines %lld;\n"
                   "memory grew %ld KiB = %.0f bytes per report\n",
-                  hz, seconds, postedAtStop, handledAtStop,
+                  hz, runSeconds, postedAtStop, handledAtStop,
                   static_cast<double>(handledAtStop) / runSeconds, catchUp,
                   static_cast<long long>(form->Memo1->LineCount()), grownKiB,
                   1024.0 * static_cast<double>(grownKiB) / static_cast<double>(postedAtStop));

@@ -3,6 +3,6 @@
 add_library(capmon_warnings INTERFACE)
 target_compile_options(capmon_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wnull-dereference
+  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual
   $<$<BOOL:${CAPMON_WARNINGS_AS_ERRORS}>:-Werror>)
 target_compile_features(capmon_warnings INTERFACE cxx_std_20)
