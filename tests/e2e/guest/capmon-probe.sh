@@ -15,8 +15,16 @@ probe_start() {
   e2e_wait 30 test -s "$PROBE_DIR/state" || e2e_fail "capmon did not start"
 }
 
-# The value of one key of the state capmon last wrote.
-probe_get() { sed -n "s/^$1=//p" "$PROBE_DIR/state" 2>/dev/null; }
+# The value of one key of the state capmon last wrote. The file is replaced
+# by a rename, which the shared folder may show as a moment without it.
+probe_get() {
+  local try
+  for try in 1 2 3 4 5; do
+    sed -n "s/^$1=//p" "$PROBE_DIR/state" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 0
+}
 
 probe_alive() { kill -0 "$PROBE_PID" 2>/dev/null; }
 
