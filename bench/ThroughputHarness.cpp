@@ -74,13 +74,14 @@ int Run(int argc, char** argv) {
       const double runSeconds = static_cast<double>(stopMs) / 1000.0;
       const double catchUp = static_cast<double>(clock.elapsed() - stopMs) / 1000.0;
       const long grownKiB = ResidentKiB() - startKiB;
-      std::printf("rate %.0f Hz for %.2f s: %zu reports posted, %zu handled by the end (%.0f/s),\n"
-                  "caught up %.3f s after the board stopped; memo lines %lld;\n"
-                  "memory grew %ld KiB = %.0f bytes per report\n",
-                  hz, runSeconds, postedAtStop, handledAtStop,
-                  static_cast<double>(handledAtStop) / runSeconds, catchUp,
-                  static_cast<long long>(form->Memo1->LineCount()), grownKiB,
-                  1024.0 * static_cast<double>(grownKiB) / static_cast<double>(postedAtStop));
+      std::printf(
+          "rate %.0f Hz for %.2f s: %zu reports posted, %zu handled by the end (%.0f/s),\n"
+          "caught up %.3f s after the board stopped; memo lines %lld;\n"
+          "memory grew %ld KiB = %.0f bytes per report\n",
+          hz, runSeconds, postedAtStop, handledAtStop,
+          static_cast<double>(handledAtStop) / runSeconds, catchUp,
+          static_cast<long long>(form->Memo1->LineCount()), grownKiB,
+          1024.0 * static_cast<double>(grownKiB) / static_cast<double>(postedAtStop));
       form->close();
     });
     drain->start(10);
