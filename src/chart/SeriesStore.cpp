@@ -85,6 +85,17 @@ void SeriesStore::AddLevelRun(std::size_t level, std::size_t from, std::size_t t
 MinMax SeriesStore::RangeMinMax(std::size_t a, std::size_t b) const {
   MinMax result;
   if (b > Count()) b = Count();
+  // The ragged ends of each level, kept for after the aligned middle: once
+  // the middle's extremes are known, a ragged run whose enclosing block lies
+  // inside them cannot change the result, and the low levels (the values
+  // and level 1, far too large to stay in cache) are mostly never read.
+  struct Run {
+    std::size_t level;
+    std::size_t from;
+    std::size_t to;
+  };
+  Run runs[2 * (sizeof(std::size_t) * 8 / kFanOutBits + 1)];
+  std::size_t runCount = 0;
   std::size_t lo = a;
   std::size_t hi = b;
   constexpr std::size_t kMask = kFanOut - 1;
@@ -96,12 +107,27 @@ MinMax SeriesStore::RangeMinMax(std::size_t a, std::size_t b) const {
     // The ragged ends at this level; the aligned middle goes up one level,
     // where its blocks are complete because hi never exceeds this level's size.
     const std::size_t loUp = std::min(hi, (lo + kMask) & ~kMask);
-    AddLevelRun(level, lo, loUp, result);
-    if (loUp == hi) break;
+    if (loUp == hi) {
+      AddLevelRun(level, lo, hi, result);
+      break;
+    }
+    if (lo < loUp) runs[runCount++] = {level, lo, loUp};
     const std::size_t hiDown = hi & ~kMask;
-    AddLevelRun(level, hiDown, hi, result);
+    if (hiDown < hi) runs[runCount++] = {level, hiDown, hi};
     lo = loUp >> kFanOutBits;
     hi = hiDown >> kFanOutBits;
+  }
+  // Widest blocks first, so the tests below prune as much as they can.
+  while (runCount > 0) {
+    const Run& r = runs[--runCount];
+    // The run lies inside one block of the level above; that block exists
+    // unless the run is the unfinished tail of its level.
+    const std::size_t parent = r.from >> kFanOutBits;
+    if (parent < LevelSize(r.level + 1)) {
+      const MinMax& p = m_levels[r.level][parent];
+      if (p.min >= result.min && p.max <= result.max) continue;
+    }
+    AddLevelRun(r.level, r.from, r.to, result);
   }
   return result;
 }
