@@ -33,13 +33,23 @@ class AxisMapping {
   // NaN maps like minus infinity, matching the pyramid's ordering.
   int ToPixel(double v) const {
     if (std::isnan(v)) v = -std::numeric_limits<double>::infinity();
-    const double t = (m_inverted ? (m_hi - v) : (v - m_lo)) * m_scale + 0.5;
+    const double t = Position(v);
     if (!(t < kCoordinateLimit)) return kCoordinateLimit;
     if (!(t > -kCoordinateLimit)) return -kCoordinateLimit;
     // floor(t) for |t| < 2^24: truncate, then step down for negative
     // fractions (std::floor is a long instruction sequence on baseline x86-64).
     const int truncated = static_cast<int>(t);
     return truncated - (static_cast<double>(truncated) > t ? 1 : 0);
+  }
+
+  // ToPixel(v) == pixel, for the pyramid searches' inner loops: the same
+  // position, compared with the pixel's half-open interval instead of
+  // rounded (a NaN fails both comparisons, as its minus infinity would).
+  bool MapsTo(double v, int pixel) const {
+    if (pixel <= -kCoordinateLimit || pixel >= kCoordinateLimit) return ToPixel(v) == pixel;
+    const double t = Position(v);
+    const double p = pixel;
+    return t >= p && t < p + 1.0;
   }
 
   // The value at a (fractional) pixel position: the inverse of ToPixel
@@ -53,6 +63,9 @@ class AxisMapping {
   double PixelsPerUnit() const { return m_scale; }
 
  private:
+  // The pixel position before rounding; monotone in v.
+  double Position(double v) const { return (m_inverted ? (m_hi - v) : (v - m_lo)) * m_scale + 0.5; }
+
   double m_lo = 0.0;
   double m_hi = 1.0;
   double m_scale = 1.0;

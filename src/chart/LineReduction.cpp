@@ -107,7 +107,9 @@ class Reducer {
 
   auto RowDiffers(int row) const {
     // Rows fall as values grow: a block's rows lie in [Row(max), Row(min)].
-    return [this, row](const MinMax& m) { return Row(m.max) != row || Row(m.min) != row; };
+    return [this, row](const MinMax& m) {
+      return !m_view.y.MapsTo(m.max, row) || !m_view.y.MapsTo(m.min, row);
+    };
   }
   auto OffSide(int side) const {
     return [this, side](const MinMax& m) {
