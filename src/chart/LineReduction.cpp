@@ -83,10 +83,24 @@ class Reducer {
       }
       if (begin < b) Column(begin, b);
     } else {
-      for (std::size_t i = a; i < b;) {
-        const std::size_t e = ColumnEnd(x, i + 1, b, PixelX(x, i));
-        Column(i, e);
-        i = e;
+      // Column ends are found a few columns ahead, so the memory each
+      // column reads is already on its way when the column is reduced.
+      constexpr std::size_t kAhead = 4;
+      std::size_t ends[kAhead];
+      std::size_t end = a;
+      for (auto& slot : ends) {
+        end = end < b ? ColumnEnd(x, end + 1, b, PixelX(x, end)) : b;
+        slot = end;
+        m_store.Prefetch(end);
+      }
+      std::size_t begin = a;
+      for (std::size_t k = 0; begin < b; k = (k + 1) % kAhead) {
+        const std::size_t e = ends[k];
+        end = end < b ? ColumnEnd(x, end + 1, b, PixelX(x, end)) : b;
+        ends[k] = end;
+        m_store.Prefetch(end);
+        Column(begin, e);
+        begin = e;
       }
     }
     if (b < n) Push(b);

@@ -55,6 +55,21 @@ class SeriesStore {
   // Precondition: i < Count().
   double Y(std::size_t i) const { return m_values[i]; }
 
+  // A hint that the queries will soon look around index i (a column
+  // boundary): starts loading the values and low pyramid levels there, which
+  // at millions of points are far outside the caches.
+  void Prefetch(std::size_t i) const {
+    const std::size_t n = Count();
+    if (i >= n) i = n == 0 ? 0 : n - 1;
+    if (n == 0) return;
+    __builtin_prefetch(&m_values[i]);
+    if (i >= 2) __builtin_prefetch(&m_values[i - 2]);
+    for (std::size_t level = 0; level < 2 && level < m_levels.size(); ++level) {
+      const std::size_t k = i >> (kFanOutBits * (level + 1));
+      if (k < m_levels[level].Size()) __builtin_prefetch(&m_levels[level][k]);
+    }
+  }
+
   // Extremes (by OrderKey) of the values at indexes [a, b). Precondition:
   // a < b <= Count().
   MinMax RangeMinMax(std::size_t a, std::size_t b) const;
