@@ -177,8 +177,14 @@ std::vector<StoreCase> StoreCases() {
   for (std::size_t i = 0; i < nonFinite.size(); i += 37) nonFinite[i] = kNaN;
   nonFinite[100] = kInf;
   nonFinite[101] = -kInf;
+  // Flat with rare spikes: a range's extremes are often one value in a
+  // ragged end, next to blocks that hold nothing outside the middle's.
+  std::vector<double> sparseSpikes(70000, 1000.0);
+  for (std::size_t i = 5; i < sparseSpikes.size(); i += 997)
+    sparseSpikes[i] = (i / 997) % 2 == 0 ? 5000.0 : -5000.0;
   return {
       {"OnePoint", {42.0}, {}},
+      {"SparseSpikes", sparseSpikes, {}},
       {"OneBlock", RandomValues(16, 1), {}},
       {"JustPastABlock", RandomValues(17, 2), {}},
       {"TwoLevelsAndARaggedTail", RandomValues(300, 3), {}},
