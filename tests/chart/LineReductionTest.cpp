@@ -58,6 +58,27 @@ TEST(AxisMapping, NonFiniteValuesClampLikeTheirOrder) {
   EXPECT_EQ(y.ToPixel(1e300), -kCoordinateLimit);
 }
 
+TEST(AxisMapping, MapsToAgreesWithToPixel) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const AxisMapping& m :
+       {AxisMapping(0.0, 65535.0, 206, true), AxisMapping(-3.7, 1178.0, 590, false),
+        AxisMapping(30000.0, 30004.0, 206, true)}) {
+    // Values on and one step either side of every pixel boundary, and far out.
+    std::vector<double> values = {inf, -inf, nan, 1e300, -1e300, m.Lo(), m.Hi()};
+    for (int p = -3; p <= 600; ++p) {
+      const double v = m.ToValue(p - 0.5);
+      values.insert(values.end(), {v, std::nextafter(v, inf), std::nextafter(v, -inf)});
+    }
+    for (double v : values) {
+      const int pixel = m.ToPixel(v);
+      for (int candidate : {pixel - 1, pixel, pixel + 1}) {
+        EXPECT_EQ(m.MapsTo(v, candidate), candidate == pixel) << v << " -> " << candidate;
+      }
+    }
+  }
+}
+
 TEST(AxisMapping, UnusableRangeStillMaps) {
   for (const auto& [lo, hi] :
        {std::pair{5.0, 5.0}, std::pair{5.0, 1.0},
