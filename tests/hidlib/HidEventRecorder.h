@@ -3,11 +3,13 @@
 // Records what the HID library posts, from whichever thread, and lets a test wait
 // for a message instead of sleeping.
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -42,6 +44,7 @@ class HidEventRecorder {
           {
             std::lock_guard lock(m_mutex);
             m_posted.push_back(posted);
+            if (wParam < m_counts.size()) ++m_counts[wParam];
             hook = m_hook;
           }
           m_changed.notify_all();
@@ -78,6 +81,29 @@ class HidEventRecorder {
     });
   }
 
+  // How many messages with this event code were posted, whatever the device.
+  std::size_t CountOf(std::uint32_t event) const {
+    std::lock_guard lock(m_mutex);
+    return event < m_counts.size() ? m_counts[event] : 0;
+  }
+
+  // Waits until `count` messages with this event code were posted.
+  bool WaitForEventCount(std::uint32_t event, std::size_t count,
+                         std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout,
+                              [&] { return event < m_counts.size() && m_counts[event] >= count; });
+  }
+
+  // The message at `index` in posting order, once it exists.
+  std::optional<Posted> WaitForIndex(std::size_t index, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    if (!m_changed.wait_for(lock, timeout, [&] { return m_posted.size() > index; })) {
+      return std::nullopt;
+    }
+    return m_posted[index];
+  }
+
   // Waits until at least `n` messages have been posted in all.
   bool WaitForCount(std::size_t n) const {
     std::unique_lock lock(m_mutex);
@@ -87,12 +113,14 @@ class HidEventRecorder {
   void Clear() {
     std::lock_guard lock(m_mutex);
     m_posted.clear();
+    m_counts.fill(0);
   }
 
  private:
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_changed;
   std::vector<Posted> m_posted;
+  std::array<std::size_t, 8> m_counts{};  // by event code
   std::function<void(const Posted&)> m_hook;
 };
 

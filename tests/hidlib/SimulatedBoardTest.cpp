@@ -13,20 +13,20 @@
 #include <thread>
 #include <vector>
 
-#include "RecordingPoster.h"
+#include "HidEventRecorder.h"
 
 namespace capmon {
 namespace {
 
 using namespace std::chrono_literals;
-using test::PostedMessage;
-using test::RecordingPoster;
+using test::HidEventRecorder;
+using test::Posted;
 
 constexpr WindowHandle kWindow = 0x1234;
 constexpr DeviceHandle kBoard = SimulatedBoard::kHandle;
 
 TEST(SimulatedBoardOptions, RejectsRatesOutsideTheRange) {
-  RecordingPoster poster;
+  HidEventRecorder poster;
   for (double hz : {0.0, -5.0, std::numeric_limits<double>::quiet_NaN(),
                     std::numeric_limits<double>::infinity(), SimulatedBoard::kMaxHz * 1.0001}) {
     SCOPED_TRACE(hz);
@@ -43,19 +43,19 @@ class SimulatedBoardTest : public testing::Test {
   // Lets `count` reports be queued, then stops the stream.
   void QueueReports(std::size_t count) {
     ASSERT_EQ(board.SetReadNotify(kBoard, kLongTrue), kLongTrue);
-    ASSERT_TRUE(poster.WaitForCount(HID_DATA_READY, count, 5s));
+    ASSERT_TRUE(poster.WaitForEventCount(HID_DATA_READY, count, 5s));
     board.SetReadNotify(kBoard, kLongFalse);
   }
 
-  RecordingPoster poster;
+  HidEventRecorder poster;
   SimulatedBoard board;
 };
 
 TEST_F(SimulatedBoardTest, ConnectAnnouncesTheBoard) {
   EXPECT_EQ(board.Connect(kWindow), kLongTrue);
-  const std::vector<PostedMessage> expected = {{kWindow, WM_DEVICE_EVENT, HID_ATTACHED, kBoard},
-                                               {kWindow, WM_DEVICE_EVENT, HID_CHANGED, kBoard}};
-  EXPECT_EQ(poster.Messages(), expected);
+  const std::vector<Posted> expected = {{kWindow, WM_DEVICE_EVENT, HID_ATTACHED, kBoard},
+                                        {kWindow, WM_DEVICE_EVENT, HID_CHANGED, kBoard}};
+  EXPECT_EQ(poster.All(), expected);
   EXPECT_NE(kBoard, 0u);
 }
 
@@ -139,10 +139,10 @@ TEST_F(SimulatedBoardTest, ReportsFlowOnlyWhileNotifyIsOn) {
   const std::size_t posted = poster.CountOf(HID_DATA_READY);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(poster.CountOf(HID_DATA_READY), posted);
-  for (const auto& m : poster.Messages()) {
-    if (m.wParam == HID_DATA_READY) {
+  for (const auto& m : poster.All()) {
+    if (m.event == HID_DATA_READY) {
       EXPECT_EQ(m.window, kWindow);
-      EXPECT_EQ(m.lParam, kBoard);
+      EXPECT_EQ(m.device, kBoard);
     }
   }
 
@@ -236,7 +236,7 @@ TEST_F(SimulatedBoardSlow, StopsWithoutWaitingForThePeriod) {
 TEST(SimulatedBoardStream, HighRateDeliversEveryReportOnceInOrder) {
   constexpr double kHz = 20000;
   constexpr std::uint64_t kSeed = 9;
-  RecordingPoster poster;
+  HidEventRecorder poster;
   SimulatedBoard board(poster.Fn(), {kHz, kSeed});
   board.Connect(kWindow);
 
@@ -247,15 +247,15 @@ TEST(SimulatedBoardStream, HighRateDeliversEveryReportOnceInOrder) {
     std::size_t next = 0;
     for (;;) {
       const bool allPosted = finished.load();
-      const auto message = poster.WaitFor(next, 100ms);
+      const auto message = poster.WaitForIndex(next, 100ms);
       if (!message) {
         if (allPosted) return;
         continue;
       }
       ++next;
-      if (message->wParam != HID_DATA_READY) continue;
+      if (message->event != HID_DATA_READY) continue;
       SimulatedReport r{};
-      if (board.Read(message->lParam, r.data(), r.size()) == kLongTrue)
+      if (board.Read(message->device, r.data(), r.size()) == kLongTrue)
         received.push_back(r);
       else
         ++failedReads;
