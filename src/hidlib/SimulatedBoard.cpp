@@ -1,5 +1,7 @@
 #include "hidlib/SimulatedBoard.h"
 
+#include "hidlib/Windows1252.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -90,9 +92,7 @@ DeviceHandle SimulatedBoard::GetHandle(std::uint32_t vendorId, std::uint32_t pro
 LongBool SimulatedBoard::CopyText(DeviceHandle device, std::string_view text, char* buffer,
                                   std::uint32_t size) {
   if (buffer == nullptr || size == 0 || !IsBoard(device)) return kLongFalse;
-  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
+  hidlib::CopyText(text, buffer, size);
   return kLongTrue;
 }
 

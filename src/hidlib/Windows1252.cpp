@@ -24,6 +24,16 @@ std::optional<char> ToWindows1252(char32_t cp) {
   return std::nullopt;
 }
 
+}  // namespace
+
+char32_t Windows1252ToCodePoint(unsigned char byte) {
+  if (byte < 0x80 || byte >= 0xA0) return byte;
+  const char32_t cp = kHighControls[byte - 0x80u];
+  return cp != 0 ? cp : byte;
+}
+
+namespace {
+
 struct Decoded {
   char32_t cp = 0;
   std::size_t length = 1;  // bytes taken, at least 1

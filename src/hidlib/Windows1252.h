@@ -15,6 +15,11 @@ namespace capmon::hidlib {
 // counts as one code point, so it is one '?'.
 std::string Utf8ToWindows1252(std::string_view utf8);
 
+// The character a byte stands for. The five bytes windows-1252 leaves
+// undefined stand for the C1 control of the same value, as on Windows, so a
+// caption read back gives the bytes that were set.
+char32_t Windows1252ToCodePoint(unsigned char byte);
+
 // Writes at most size-1 bytes of `text` and a zero byte into `buffer`; with
 // size 0 nothing is written.
 void CopyText(std::string_view text, char* buffer, std::uint32_t size);

@@ -8,8 +8,7 @@
 
 namespace capmon {
 
-// Every byte maps to one character; the five bytes 1252 leaves undefined map
-// to the C1 control of the same value, as Windows does, so nothing is lost.
+// Every byte maps to one character, so nothing is lost.
 QString FromAnsi(std::string_view bytes);
 
 }  // namespace capmon

@@ -26,8 +26,7 @@ std::string ProgramName(const char* argv0) {
 }
 
 std::unique_ptr<cUSBInterface> MakeLibrary(const CommandLine& options) {
-  const PostMessageFn post = [](WindowHandle w, std::uint32_t m, std::uint32_t wp,
-                                std::uint32_t lp) { return PostMessage(w, m, wp, lp); };
+  const PostMessageFn post = &PostMessage;
   if (options.simulate) {
     return std::make_unique<SimulatedBoard>(post, SimulatedBoardOptions{options.simulatedHz, 1});
   }

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "hidlib/SimulatedBoard.h"
+
 namespace capmon {
 
 inline constexpr double kDefaultSimulatedHz = 100;
-inline constexpr double kMaxSimulatedHz = 100000;
+inline constexpr double kMaxSimulatedHz = SimulatedBoard::kMaxHz;
 
 struct CommandLine {
   enum class Action { Run, Help, Version, Error };

@@ -28,6 +28,13 @@ probe_get() {
 
 probe_alive() { kill -0 "$PROBE_PID" 2>/dev/null; }
 
+# probe_above KEY N: the key's value is a number above N.
+probe_above() {
+  local got
+  got=$(probe_get "$1")
+  [ -n "$got" ] && [ "$got" -gt "$2" ]
+}
+
 # probe_wait SECONDS KEY VALUE: until the key has that value.
 probe_wait() {
   local seconds=$1 key=$2 want=$3 got

@@ -14,8 +14,7 @@ probe_wait 30 alabel "$PROBE_PRODUCT"
 "$E2E_TOOLS/e2e_feed" --device "$(e2e_hidg)" --count 100000 --rate 200 \
   >"$E2E_OUT/feed1.out" 2>&1 &
 feeder=$!
-e2e_wait 30 sh -c "[ \"\$(sed -n 's/^memo_lines=//p' '$PROBE_DIR/state' 2>/dev/null)\" -gt 50 ] 2>/dev/null" ||
-  e2e_fail "no reports before the unplug"
+e2e_wait 30 probe_above memo_lines 50 || e2e_fail "no reports before the unplug"
 e2e_gadget_unplug
 wait "$feeder" || true
 
