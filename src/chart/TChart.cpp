@@ -5,10 +5,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
-#include <QPolygon>
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 using capmon::chart::AxisMapping;
@@ -237,9 +236,8 @@ void TChart::Render(QPainter& painter, QSize size, LinePath path) {
 }
 
 void TChart::DrawSeries(QPainter& painter, const Layout& layout, LinePath path) {
-  // The series go through a layer of exactly the plot's size: the stroker
-  // clips against its device, so with the plot as device every paint clips
-  // alike, wherever the chart sits on the screen.
+  // The series are drawn into a transparent layer of exactly the plot's size
+  // (in device pixels), then laid over the grid in one blit.
   const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
   const QSize device(std::max(1, static_cast<int>(std::lround(layout.plot.width() * dpr))),
                      std::max(1, static_cast<int>(std::lround(layout.plot.height() * dpr))));
@@ -249,32 +247,18 @@ void TChart::DrawSeries(QPainter& painter, const Layout& layout, LinePath path) 
 
   const LineView view{XMapping(layout.range, device.width()),
                       YMapping(layout.range, device.height()), device.width(), device.height()};
-  {
-    QPainter layer(&m_layer);
-    layer.setRenderHint(QPainter::Antialiasing, false);
-    // A rectangular clip (the whole layer: it changes no pixel) lets the
-    // rasteriser write line pixels directly instead of through span lists.
-    layer.setClipRect(QRect(QPoint(0, 0), device));
-    for (const auto& s : m_series) {
-      if (s->Count() == 0) continue;
-      if (path == LinePath::Reduced) {
-        capmon::chart::ReducedPolyline(s->Store(), view, m_pixels);
-      } else {
-        capmon::chart::FullPolyline(s->Store(), view, m_pixels);
-      }
-      m_points.resize(m_pixels.size());
-      std::transform(m_pixels.begin(), m_pixels.end(), m_points.begin(),
-                     [](const capmon::chart::PixelPoint& p) { return QPoint(p.x, p.y); });
-      QPen pen(s->Color(), 1);
-      pen.setCosmetic(true);
-      layer.setPen(pen);
-      if (m_points.size() == 1) {
-        layer.drawPoint(m_points.front());  // a polyline of one point draws nothing
-      } else {
-        const auto count = static_cast<int>(std::min<std::size_t>(m_points.size(), INT_MAX));
-        layer.drawPolyline(m_points.data(), count);
-      }
+  const capmon::chart::PixelGrid grid{reinterpret_cast<std::uint32_t*>(m_layer.bits()),
+                                      device.width(), device.height(), m_layer.bytesPerLine() / 4};
+  for (const auto& s : m_series) {
+    if (s->Count() == 0) continue;
+    if (path == LinePath::Reduced) {
+      capmon::chart::ReducedPolyline(s->Store(), view, m_pixels);
+    } else {
+      capmon::chart::FullPolyline(s->Store(), view, m_pixels);
     }
+    // Later series cover earlier ones, as with an opaque pen.
+    capmon::chart::DrawPolyline(grid, m_pixels.data(), m_pixels.size(),
+                                qPremultiply(s->Color().rgba()));
   }
   m_layer.setDevicePixelRatio(dpr);
   painter.drawImage(layout.plot.topLeft(), m_layer);

@@ -4,11 +4,11 @@
 // right, a left and a bottom axis that scale themselves to every point held,
 // and the chart's own mouse zoom (left button) and scroll (right button).
 //
-// Series are drawn as aliased 1-pixel polylines. A paint reduces each series
-// to the few points per pixel column that decide its pixels, so its cost
-// follows the plot's width, not the number of points; the picture is the one
-// that drawing every point gives (Render with LinePath::EveryPoint draws that
-// way, for comparison).
+// Series are drawn as aliased 1-pixel polylines by our own rasteriser. A
+// paint reduces each series to the few points per pixel column that decide
+// its pixels, so its cost follows the plot's width, not the number of points;
+// the picture is the one that drawing every point gives (Render with
+// LinePath::EveryPoint draws that way, for comparison).
 
 #include <QImage>
 #include <QPoint>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "chart/AxisTicks.h"
+#include "chart/LineRaster.h"
 #include "chart/LineReduction.h"
 #include "chart/TFastLineSeries.h"
 
@@ -104,5 +105,4 @@ class TChart : public QWidget {
   // Reused from paint to paint.
   QImage m_layer;
   std::vector<capmon::chart::PixelPoint> m_pixels;
-  std::vector<QPoint> m_points;
 };

@@ -22,8 +22,6 @@ using capmon::chart::AxisMapping;
 using capmon::chart::FullPolyline;
 using capmon::chart::kCoordinateLimit;
 using capmon::chart::LineView;
-using capmon::chart::M4Column;
-using capmon::chart::M4Columns;
 using capmon::chart::OrderKey;
 using capmon::chart::PixelPoint;
 using capmon::chart::ReducedPolyline;
@@ -89,75 +87,6 @@ TEST(AxisMapping, UnusableRangeStillMaps) {
     EXPECT_LE(m.ToPixel(m.Lo()), m.ToPixel(m.Hi()));
   }
 }
-
-// --- M4 against brute force -------------------------------------------------
-
-struct ViewCase {
-  std::string name;
-  std::size_t points;
-  double xLo;
-  double xHi;
-  int width;
-};
-
-void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
-
-SeriesStore RandomStore(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> d(0, 20);  // few distinct values: many ties
-  SeriesStore s;
-  for (std::size_t i = 0; i < n; ++i) s.Append(d(rng));
-  return s;
-}
-
-class M4VsBruteForce : public ::testing::TestWithParam<ViewCase> {};
-
-TEST_P(M4VsBruteForce, EveryColumnMatches) {
-  const ViewCase& c = GetParam();
-  const SeriesStore store = RandomStore(c.points, 7);
-  const AxisMapping x(c.xLo, c.xHi, c.width, false);
-  const int firstColumn = 0;
-  const int lastColumn = c.width - 1;
-
-  std::map<int, M4Column> expected;
-  for (std::size_t i = 0; i < store.Count(); ++i) {
-    const int col = x.ToPixel(static_cast<double>(i));
-    if (col < firstColumn || col > lastColumn) continue;
-    auto [it, inserted] = expected.try_emplace(col);
-    M4Column& e = it->second;
-    const double y = OrderKey(store.Y(i));
-    if (inserted) e = {col, i, i + 1, i, i, i, i};
-    e.end = i + 1;
-    e.last = i;
-    if (y < OrderKey(store.Y(e.minIndex))) e.minIndex = i;
-    if (y > OrderKey(store.Y(e.maxIndex))) e.maxIndex = i;
-  }
-
-  const std::vector<M4Column> got = M4Columns(store, x, firstColumn, lastColumn);
-  ASSERT_EQ(got.size(), expected.size());
-  auto want = expected.begin();
-  for (const M4Column& g : got) {
-    const M4Column& e = (want++)->second;
-    ASSERT_EQ(g.column, e.column);
-    EXPECT_EQ(g.begin, e.begin) << "column " << e.column;
-    EXPECT_EQ(g.end, e.end) << "column " << e.column;
-    EXPECT_EQ(g.first, e.first) << "column " << e.column;
-    EXPECT_EQ(g.last, e.last) << "column " << e.column;
-    EXPECT_EQ(g.minIndex, e.minIndex) << "column " << e.column;
-    EXPECT_EQ(g.maxIndex, e.maxIndex) << "column " << e.column;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Views, M4VsBruteForce,
-    ::testing::Values(ViewCase{"ManyPerColumn", 100000, 0, 99999, 590},
-                      ViewCase{"PointsOnColumnEdges", 1179, 0, 1178, 590},
-                      ViewCase{"FewerPointsThanColumns", 50, 0, 49, 590},
-                      ViewCase{"ZoomedWithPartialEndColumns", 100000, 1234.37, 5678.9, 300},
-                      ViewCase{"ViewBeyondBothEnds", 3000, -700.5, 4000.25, 200},
-                      ViewCase{"BetweenTwoPoints", 100, 40.2, 40.8, 100},
-                      ViewCase{"OnePixelWide", 5000, 0, 4999, 1}),
-    [](const auto& param) { return param.param.name; });
 
 // --- shape of the reduced polyline ----------------------------------------
 
@@ -235,9 +164,8 @@ TEST_P(ReducedShape, KeepsEveryVisibleColumnsEndsAndExtremes) {
 }
 
 TEST_P(ReducedShape, SizeIsBoundedByTheColumnsNotThePoints) {
-  // At most 12 points for each of the plot's columns and its margins, plus
-  // two on either side.
-  EXPECT_LE(reduced.size(), 12u * (kWidth + 8) + 4);
+  // At most four points for each of the plot's columns, and one on either side.
+  EXPECT_LE(reduced.size(), 4u * kWidth + 2);
   EXPECT_LE(reduced.size(), full.size());
 }
 
@@ -249,19 +177,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ReducedCase{"ViewBeyondBothEnds", 200000, -50000.5, 260000.5, -100, 70000}),
     [](const auto& param) { return param.param.name; });
 
-TEST(ReducedPolyline, KeepsTwoPointsBeyondEachSideOfTheView) {
-  // The segments that cross into the view must be the reference's own, and
-  // not the polyline's first or last (those get caps).
+TEST(ReducedPolyline, KeepsThePointsBeyondEachSideWhoseSegmentsCrossIntoTheView) {
   SeriesStore store;
   for (int i = 0; i < 10000; ++i) store.Append(i % 97);
   const LineView view{AxisMapping(5000, 5999, 100, false), AxisMapping(0, 96, 50, true), 100, 50};
   std::vector<PixelPoint> reduced;
   ReducedPolyline(store, view, reduced);
+  // The last point left of the view and the first one right of it.
+  int lastLeft = 0;
+  while (view.x.ToPixel(lastLeft + 1) < 0) ++lastLeft;
+  int firstRight = lastLeft;
+  while (view.x.ToPixel(firstRight) < 100) ++firstRight;
+  const auto at = [&](int i) { return PixelPoint{view.x.ToPixel(i), view.y.ToPixel(i % 97)}; };
   ASSERT_GE(reduced.size(), 4u);
-  EXPECT_LT(reduced[0].x, 0);
-  EXPECT_LT(reduced[1].x, 0);
-  EXPECT_GE(reduced[reduced.size() - 2].x, 100);
-  EXPECT_GE(reduced.back().x, 100);
+  EXPECT_EQ(reduced.front(), at(lastLeft));
+  EXPECT_GE(reduced[1].x, 0);
+  EXPECT_LT(reduced[reduced.size() - 2].x, 100);
+  EXPECT_EQ(reduced.back(), at(firstRight));
 }
 
 TEST(ReducedPolyline, EmptyStoreGivesNoPoints) {
