@@ -42,16 +42,6 @@ class AxisMapping {
     return truncated - (static_cast<double>(truncated) > t ? 1 : 0);
   }
 
-  // ToPixel(v) == pixel, for the pyramid searches' inner loops: the same
-  // position, compared with the pixel's half-open interval instead of
-  // rounded (a NaN fails both comparisons, as its minus infinity would).
-  bool MapsTo(double v, int pixel) const {
-    if (pixel <= -kCoordinateLimit || pixel >= kCoordinateLimit) return ToPixel(v) == pixel;
-    const double t = Position(v);
-    const double p = pixel;
-    return t >= p && t < p + 1.0;
-  }
-
   // The value at a (fractional) pixel position: the inverse of ToPixel
   // before rounding.
   double ToValue(double pixel) const {

@@ -4,12 +4,11 @@
 // the Y values are stored (exactly, as given). Above them sits a min/max
 // pyramid: level 1 holds the minimum and maximum of every complete block of
 // kFanOut values, level 2 of every kFanOut level-1 entries, and so on. A paint
-// asks it for the extremes of one pixel column's index range, and for the
-// first or last point that passes a test (where a run of equal pixel rows
-// ends), in O(kFanOut * log n) instead of a scan of the range.
+// asks it for the extremes of one pixel column's index range in
+// O(kFanOut * log n) instead of a scan of the range.
 //
-// Ordering: a NaN counts as minus infinity in the pyramid and in every search,
-// so each query has one answer. The autoscale extremes skip non-finite values.
+// Ordering: a NaN counts as minus infinity in the pyramid, so each query has
+// one answer. The autoscale extremes skip non-finite values.
 
 #include <cmath>
 #include <cstddef>
@@ -45,7 +44,6 @@ class SeriesStore {
  public:
   static constexpr unsigned kFanOutBits = 4;
   static constexpr std::size_t kFanOut = std::size_t{1} << kFanOutBits;
-  static constexpr std::size_t kNotFound = std::numeric_limits<std::size_t>::max();
 
   // Amortised O(1): a level-k entry is built once, when its block completes.
   void Append(double y);
@@ -77,102 +75,17 @@ class SeriesStore {
   // The smallest and largest finite value held, if any: what autoscale uses.
   std::optional<MinMax> FiniteMinMax() const;
 
-  // First (last) index i in [a, b) whose block test holds, or kNotFound.
-  // `holds(MinMax)` is asked about whole blocks and about single values (as
-  // {v, v}); it must be true for a block exactly when it is true for at least
-  // one value in it, which holds for any test that is monotone in the value.
-  template <typename Test>
-  std::size_t FindFirst(std::size_t a, std::size_t b, Test holds) const;
-  template <typename Test>
-  std::size_t FindLast(std::size_t a, std::size_t b, Test holds) const;
-
  private:
-  // Entry i of level `level`, level 0 being the values themselves.
-  MinMax Block(std::size_t level, std::size_t i) const {
-    if (level == 0) {
-      const double k = OrderKey(m_values[i]);
-      return {k, k};
-    }
-    return m_levels[level - 1][i];
-  }
-  // Values under one block of `level`.
-  static std::size_t BlockSpan(std::size_t level) {
-    return std::size_t{1} << (kFanOutBits * level);
-  }
   std::size_t LevelSize(std::size_t level) const {
     return level == 0 ? m_values.Size() : m_levels[level - 1].Size();
   }
   // Adds entries [from, to) of `level`, which lie inside one kFanOut group.
   void AddLevelRun(std::size_t level, std::size_t from, std::size_t to, MinMax& result) const;
-  // Index (at level 0) of the first or last value inside block `i` of `level`
-  // that passes `holds`; the block itself passes.
-  template <typename Test>
-  std::size_t Descend(std::size_t level, std::size_t i, Test& holds, bool firstOne) const;
 
   ChunkedVector<double> m_values;
   std::vector<ChunkedVector<MinMax, 10>> m_levels;
   MinMax m_finite;
   bool m_hasFinite = false;
 };
-
-template <typename Test>
-std::size_t SeriesStore::Descend(std::size_t level, std::size_t i, Test& holds,
-                                 bool firstOne) const {
-  while (level > 0) {
-    --level;
-    const std::size_t base = i << kFanOutBits;
-    std::size_t found = kNotFound;
-    for (std::size_t c = 0; c < kFanOut; ++c) {
-      const std::size_t child = firstOne ? base + c : base + kFanOut - 1 - c;
-      if (holds(Block(level, child))) {
-        found = child;
-        break;
-      }
-    }
-    if (found == kNotFound) return kNotFound;  // only with an inconsistent test
-    i = found;
-  }
-  return i;
-}
-
-template <typename Test>
-std::size_t SeriesStore::FindFirst(std::size_t a, std::size_t b, Test holds) const {
-  if (b > Count()) b = Count();
-  const std::size_t top = m_levels.size();
-  std::size_t pos = a;
-  std::size_t level = 0;  // blocks of this level span 2^(kFanOutBits * level) values
-  while (pos < b) {
-    // Widest aligned block that starts at pos and ends inside [pos, b).
-    while (level < top && (pos & (BlockSpan(level + 1) - 1)) == 0 &&
-           pos + BlockSpan(level + 1) <= b) {
-      ++level;
-    }
-    while (pos + BlockSpan(level) > b) --level;
-    const std::size_t i = pos >> (kFanOutBits * level);
-    if (holds(Block(level, i))) return Descend(level, i, holds, true);
-    pos += BlockSpan(level);
-  }
-  return kNotFound;
-}
-
-template <typename Test>
-std::size_t SeriesStore::FindLast(std::size_t a, std::size_t b, Test holds) const {
-  if (b > Count()) b = Count();
-  const std::size_t top = m_levels.size();
-  std::size_t pos = b;
-  std::size_t level = 0;
-  while (pos > a) {
-    // Widest aligned block that ends at pos and starts inside [a, pos).
-    while (level < top && (pos & (BlockSpan(level + 1) - 1)) == 0 &&
-           pos - a >= BlockSpan(level + 1)) {
-      ++level;
-    }
-    while (pos - a < BlockSpan(level)) --level;
-    const std::size_t i = (pos >> (kFanOutBits * level)) - 1;
-    if (holds(Block(level, i))) return Descend(level, i, holds, false);
-    pos -= BlockSpan(level);
-  }
-  return kNotFound;
-}
 
 }  // namespace capmon::chart

@@ -1,5 +1,4 @@
-// The pixel mapping, the per-column M4 summary against a brute-force pass
-// over every point, and the shape of the reduced polyline: points of the
+// The pixel mapping and the shape of the reduced polyline: points of the
 // series, column by column, keeping every column's extremes and ends, in a
 // number that does not grow with the number of points.
 
@@ -54,27 +53,6 @@ TEST(AxisMapping, NonFiniteValuesClampLikeTheirOrder) {
   EXPECT_EQ(y.ToPixel(-inf), kCoordinateLimit);
   EXPECT_EQ(y.ToPixel(std::numeric_limits<double>::quiet_NaN()), kCoordinateLimit);
   EXPECT_EQ(y.ToPixel(1e300), -kCoordinateLimit);
-}
-
-TEST(AxisMapping, MapsToAgreesWithToPixel) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const AxisMapping& m :
-       {AxisMapping(0.0, 65535.0, 206, true), AxisMapping(-3.7, 1178.0, 590, false),
-        AxisMapping(30000.0, 30004.0, 206, true)}) {
-    // Values on and one step either side of every pixel boundary, and far out.
-    std::vector<double> values = {inf, -inf, nan, 1e300, -1e300, m.Lo(), m.Hi()};
-    for (int p = -3; p <= 600; ++p) {
-      const double v = m.ToValue(p - 0.5);
-      values.insert(values.end(), {v, std::nextafter(v, inf), std::nextafter(v, -inf)});
-    }
-    for (double v : values) {
-      const int pixel = m.ToPixel(v);
-      for (int candidate : {pixel - 1, pixel, pixel + 1}) {
-        EXPECT_EQ(m.MapsTo(v, candidate), candidate == pixel) << v << " -> " << candidate;
-      }
-    }
-  }
 }
 
 TEST(AxisMapping, UnusableRangeStillMaps) {

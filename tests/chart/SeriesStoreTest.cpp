@@ -1,14 +1,12 @@
 // The store and its pyramid against a brute-force scan of the same values:
-// exact values back, extremes and first/last-match searches over ranges that
-// start and end on and off block and chunk boundaries, before and after a
-// Clear.
+// exact values back and extremes over ranges that start and end on and off
+// block and chunk boundaries, before and after a Clear.
 
 #include "chart/SeriesStore.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -23,28 +21,11 @@ using capmon::chart::SeriesStore;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr std::size_t kNotFound = SeriesStore::kNotFound;
 
 MinMax BruteMinMax(const std::vector<double>& v, std::size_t a, std::size_t b) {
   MinMax m;
   for (std::size_t i = a; i < b; ++i) m.Add(MinMax{OrderKey(v[i]), OrderKey(v[i])});
   return m;
-}
-
-std::size_t BruteFirst(const std::vector<double>& v, std::size_t a, std::size_t b,
-                       const std::function<bool(double)>& test) {
-  for (std::size_t i = a; i < b; ++i) {
-    if (test(OrderKey(v[i]))) return i;
-  }
-  return kNotFound;
-}
-
-std::size_t BruteLast(const std::vector<double>& v, std::size_t a, std::size_t b,
-                      const std::function<bool(double)>& test) {
-  for (std::size_t i = b; i > a; --i) {
-    if (test(OrderKey(v[i - 1]))) return i - 1;
-  }
-  return kNotFound;
 }
 
 std::vector<double> RandomValues(std::size_t n, unsigned seed) {
@@ -126,29 +107,6 @@ TEST_P(StoreVsBruteForce, RangeExtremesMatch) {
     const MinMax got = store.RangeMinMax(a, b);
     ASSERT_EQ(got.min, expected.min) << "[" << a << ", " << b << ")";
     ASSERT_EQ(got.max, expected.max) << "[" << a << ", " << b << ")";
-  }
-}
-
-TEST_P(StoreVsBruteForce, FirstAndLastMatchesMatch) {
-  const auto& v = GetParam().values;
-  for (const auto& [a, b] : Ranges()) {
-    const MinMax mm = BruteMinMax(v, a, b);
-    // Thresholds at the range's extremes (one occurrence or several) and in
-    // between (many candidates, none or all of a block).
-    for (double t : {mm.max, mm.min, (mm.min + mm.max) / 2}) {
-      const auto atLeast = [t](double y) { return y >= t; };
-      const auto atMost = [t](double y) { return y <= t; };
-      const auto blockAtLeast = [t](const MinMax& m) { return m.max >= t; };
-      const auto blockAtMost = [t](const MinMax& m) { return m.min <= t; };
-      ASSERT_EQ(store.FindFirst(a, b, blockAtLeast), BruteFirst(v, a, b, atLeast))
-          << "first >= " << t << " in [" << a << ", " << b << ")";
-      ASSERT_EQ(store.FindFirst(a, b, blockAtMost), BruteFirst(v, a, b, atMost))
-          << "first <= " << t << " in [" << a << ", " << b << ")";
-      ASSERT_EQ(store.FindLast(a, b, blockAtLeast), BruteLast(v, a, b, atLeast))
-          << "last >= " << t << " in [" << a << ", " << b << ")";
-      ASSERT_EQ(store.FindLast(a, b, blockAtMost), BruteLast(v, a, b, atMost))
-          << "last <= " << t << " in [" << a << ", " << b << ")";
-    }
   }
 }
 
