@@ -85,11 +85,22 @@ void DrawSegment(const PixelGrid& grid, PixelPoint a, PixelPoint b, std::uint32_
 
 void DrawPolyline(const PixelGrid& grid, const PixelPoint* points, std::size_t count,
                   std::uint32_t pixel) {
-  if (count == 1) {
-    DrawSegment(grid, points[0], points[0], pixel);
-    return;
+  // A run of points in one column sets the rows between its extremes, however
+  // it zigzags: draw that span once, then the segment into the next column.
+  std::size_t i = 0;
+  while (i < count) {
+    const int x = points[i].x;
+    int top = points[i].y;
+    int bottom = top;
+    std::size_t j = i + 1;
+    for (; j < count && points[j].x == x; ++j) {
+      top = std::min(top, points[j].y);
+      bottom = std::max(bottom, points[j].y);
+    }
+    DrawSegment(grid, {x, top}, {x, bottom}, pixel);
+    if (j < count) DrawSegment(grid, points[j - 1], points[j], pixel);
+    i = j;
   }
-  for (std::size_t k = 1; k < count; ++k) DrawSegment(grid, points[k - 1], points[k], pixel);
 }
 
 }  // namespace capmon::chart

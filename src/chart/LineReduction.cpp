@@ -67,7 +67,7 @@ class Reducer {
     } else {
       // Column ends are found a few columns ahead, so the memory each
       // column reads is already on its way when the column is reduced.
-      constexpr std::size_t kAhead = 4;
+      constexpr std::size_t kAhead = 16;
       std::size_t ends[kAhead];
       std::size_t end = a;
       for (auto& slot : ends) {
