@@ -65,24 +65,22 @@ class Reducer {
       }
       if (begin < b) Column(begin, b);
     } else {
-      // Column ends are found a few columns ahead, so the memory each
-      // column reads is already on its way when the column is reduced.
-      constexpr std::size_t kAhead = 16;
-      std::size_t ends[kAhead];
-      std::size_t end = a;
-      for (auto& slot : ends) {
-        end = end < b ? ColumnEnd(x, end + 1, b, PixelX(x, end)) : b;
-        slot = end;
-        m_store.Prefetch(end);
+      // Many points per column: find every column's range, then all their
+      // extremes in one pass over the pyramid.
+      m_bounds.assign(1, a);
+      for (std::size_t end = a; end < b;) {
+        end = ColumnEnd(x, end + 1, b, PixelX(x, end));
+        m_bounds.push_back(end);
       }
-      std::size_t begin = a;
-      for (std::size_t k = 0; begin < b; k = (k + 1) % kAhead) {
-        const std::size_t e = ends[k];
-        end = end < b ? ColumnEnd(x, end + 1, b, PixelX(x, end)) : b;
-        ends[k] = end;
-        m_store.Prefetch(end);
-        Column(begin, e);
-        begin = e;
+      const std::size_t columns = m_bounds.size() - 1;
+      m_extremes.resize(columns);
+      m_store.ColumnExtremes(m_bounds.data(), columns, m_extremes.data());
+      // The ends' values are rarely among what the pyramid pass read: start
+      // loading them a few columns ahead.
+      constexpr std::size_t kAhead = 8;
+      for (std::size_t k = 0; k < columns; ++k) {
+        if (k + kAhead < columns) m_store.Prefetch(m_bounds[k + kAhead]);
+        Column(m_bounds[k], m_bounds[k + 1], m_extremes[k]);
       }
     }
     if (b < n) Push(b);
@@ -100,7 +98,9 @@ class Reducer {
       for (std::size_t i = a; i < e; ++i) Push(i);
       return;
     }
-    const MinMax all = m_store.RangeMinMax(a, e);
+    Column(a, e, m_store.RangeMinMax(a, e));
+  }
+  void Column(std::size_t a, std::size_t e, const MinMax& all) {
     const int x = PixelX(m_view.x, a);
     Push(a);
     m_out.push_back({x, Row(all.max)});
@@ -111,6 +111,8 @@ class Reducer {
   const SeriesStore& m_store;
   const LineView& m_view;
   std::vector<PixelPoint>& m_out;
+  std::vector<std::size_t> m_bounds;
+  std::vector<MinMax> m_extremes;
 };
 
 }  // namespace

@@ -53,24 +53,22 @@ class SeriesStore {
   // Precondition: i < Count().
   double Y(std::size_t i) const { return m_values[i]; }
 
-  // A hint that the queries will soon look around index i (a column
-  // boundary): starts loading the values and low pyramid levels there, which
-  // at millions of points are far outside the caches.
+  // A hint that Y(i - 1) and Y(i) will soon be read: at millions of points
+  // they are far outside the caches.
   void Prefetch(std::size_t i) const {
-    const std::size_t n = Count();
-    if (i >= n) i = n == 0 ? 0 : n - 1;
-    if (n == 0) return;
-    __builtin_prefetch(&m_values[i]);
-    if (i >= 2) __builtin_prefetch(&m_values[i - 2]);
-    for (std::size_t level = 0; level < 2 && level < m_levels.size(); ++level) {
-      const std::size_t k = i >> (kFanOutBits * (level + 1));
-      if (k < m_levels[level].Size()) __builtin_prefetch(&m_levels[level][k]);
-    }
+    if (i < Count()) __builtin_prefetch(&m_values[i]);
+    if (i > 0 && i - 1 < Count()) __builtin_prefetch(&m_values[i - 1]);
   }
 
   // Extremes (by OrderKey) of the values at indexes [a, b). Precondition:
   // a < b <= Count().
   MinMax RangeMinMax(std::size_t a, std::size_t b) const;
+
+  // The extremes of neighbouring ranges at once: out[k] gets those of
+  // [bounds[k], bounds[k + 1]) for k < columns, the same as RangeMinMax
+  // would give, in much less time when the ranges are long. Precondition:
+  // bounds rise strictly and bounds[columns] <= Count().
+  void ColumnExtremes(const std::size_t* bounds, std::size_t columns, MinMax* out) const;
 
   // The smallest and largest finite value held, if any: what autoscale uses.
   std::optional<MinMax> FiniteMinMax() const;
@@ -79,8 +77,15 @@ class SeriesStore {
   std::size_t LevelSize(std::size_t level) const {
     return level == 0 ? m_values.Size() : m_levels[level - 1].Size();
   }
+  static std::size_t BlockSpan(std::size_t level) {
+    return std::size_t{1} << (kFanOutBits * level);
+  }
   // Adds entries [from, to) of `level`, which lie inside one kFanOut group.
   void AddLevelRun(std::size_t level, std::size_t from, std::size_t to, MinMax& result) const;
+  // At a cut p inside a block of `level` (> 0): adds the values of that
+  // block before p to *left and from p on to *right, skipping a side (a null
+  // pointer) once a block holding its part lies inside what it holds.
+  void AddCutParts(std::size_t p, std::size_t level, MinMax* left, MinMax* right) const;
 
   ChunkedVector<double> m_values;
   std::vector<ChunkedVector<MinMax, 10>> m_levels;

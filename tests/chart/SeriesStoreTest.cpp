@@ -110,6 +110,39 @@ TEST_P(StoreVsBruteForce, RangeExtremesMatch) {
   }
 }
 
+TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesMatch) {
+  // Columns of a paint: ranges of about one length side by side, starting on
+  // and off block boundaries, the last one ending at the end of the data or
+  // short of it.
+  const auto& v = GetParam().values;
+  const std::size_t n = v.size();
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> jitter(-1, 1);
+  for (std::size_t length : {1u, 3u, 17u, 40u, 300u, 520u, 4200u, 20000u}) {
+    for (std::size_t start : {std::size_t{0}, std::size_t{7}, length / 2 + 3}) {
+      for (const bool toTheEnd : {true, false}) {
+        std::vector<std::size_t> bounds = {start};
+        while (true) {
+          const auto step = static_cast<std::size_t>(
+              std::max<long long>(1, static_cast<long long>(length) + jitter(rng)));
+          if (bounds.back() + step > n) break;
+          bounds.push_back(bounds.back() + step);
+        }
+        if (toTheEnd && bounds.back() < n) bounds.push_back(n);
+        if (bounds.size() < 2) continue;
+        const std::size_t columns = bounds.size() - 1;
+        std::vector<MinMax> got(columns);
+        store.ColumnExtremes(bounds.data(), columns, got.data());
+        for (std::size_t k = 0; k < columns; ++k) {
+          ASSERT_EQ(got[k], BruteMinMax(v, bounds[k], bounds[k + 1]))
+              << "[" << bounds[k] << ", " << bounds[k + 1] << "), length " << length << ", start "
+              << start;
+        }
+      }
+    }
+  }
+}
+
 TEST_P(StoreVsBruteForce, AutoscaleExtremesSkipNonFinite) {
   const auto& v = GetParam().values;
   MinMax expected;
