@@ -3,32 +3,43 @@
 // An append-only array stored in fixed-size chunks. Appending never moves
 // what is already stored, so a series of ten million points grows without the
 // pauses (and the doubled peak memory) of a std::vector reallocation.
+//
+// Chunks are 2 MiB (unless chosen otherwise), aligned to their size. The first is left to ordinary
+// pages, which the system commits only as they are written, so a short series costs little; later
+// ones are offered to the kernel as huge pages. At millions of points a paint reads a few values in
+// every column, far apart: with 4 KiB pages nearly each of those reads also misses the TLB.
+
+#include <sys/mman.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace capmon::chart {
 
-template <typename T, unsigned kChunkBits = 13>
+template <typename T, std::size_t kChunkBytes = std::size_t{2} << 20>
 class ChunkedVector {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
  public:
-  static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
+  static constexpr std::size_t kChunkSize = kChunkBytes / sizeof(T);
+  static_assert((kChunkSize & (kChunkSize - 1)) == 0, "sizeof(T) must be a power of two");
 
   void PushBack(const T& value) {
-    const std::size_t chunk = m_size >> kChunkBits;
-    if (chunk == m_chunks.size()) {
-      m_chunks.push_back(std::make_unique_for_overwrite<T[]>(kChunkSize));
-    }
-    m_chunks[chunk][m_size & kMask] = value;
+    const std::size_t chunk = m_size / kChunkSize;
+    if (chunk == m_chunks.size()) AddChunk();
+    m_chunks[chunk][m_size % kChunkSize] = value;
     ++m_size;
   }
 
   // Precondition: i < Size().
-  const T& operator[](std::size_t i) const { return m_chunks[i >> kChunkBits][i & kMask]; }
+  const T& operator[](std::size_t i) const { return m_chunks[i / kChunkSize][i % kChunkSize]; }
 
   // The stored elements from i to the end of i's chunk are contiguous.
-  const T* RunFrom(std::size_t i) const { return &m_chunks[i >> kChunkBits][i & kMask]; }
+  const T* RunFrom(std::size_t i) const { return &m_chunks[i / kChunkSize][i % kChunkSize]; }
 
   std::size_t Size() const { return m_size; }
 
@@ -40,9 +51,23 @@ class ChunkedVector {
   }
 
  private:
-  static constexpr std::size_t kMask = kChunkSize - 1;
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-  std::vector<std::unique_ptr<T[]>> m_chunks;
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+
+  void AddChunk() {
+    void* memory = std::aligned_alloc(kChunkBytes, kChunkBytes);
+    if (memory == nullptr) throw std::bad_alloc();
+    // Only advice: without huge pages everything works the same, slower.
+    if (!m_chunks.empty() && kChunkBytes % kHugePage == 0) {
+      madvise(memory, kChunkBytes, MADV_HUGEPAGE);
+    }
+    m_chunks.emplace_back(static_cast<T*>(memory));
+  }
+
+  std::vector<std::unique_ptr<T[], Free>> m_chunks;
   std::size_t m_size = 0;
 };
 

@@ -88,7 +88,7 @@ class SeriesStore {
   void AddCutParts(std::size_t p, std::size_t level, MinMax* left, MinMax* right) const;
 
   ChunkedVector<double> m_values;
-  std::vector<ChunkedVector<MinMax, 10>> m_levels;
+  std::vector<ChunkedVector<MinMax>> m_levels;
   MinMax m_finite;
   bool m_hasFinite = false;
 };

@@ -64,7 +64,7 @@ class StoreVsBruteForce : public ::testing::TestWithParam<StoreCase> {
       return ranges;
     }
     std::vector<std::size_t> edges = {0, 1, n - 1, n};
-    for (std::size_t e : {16u, 256u, 4096u, 8192u, 16384u, 65536u}) {
+    for (std::size_t e : {16u, 256u, 4096u, 65536u, 262144u}) {
       for (std::size_t d : {e - 1, e, e + 1}) {
         if (d <= n) edges.push_back(d);
       }
@@ -183,7 +183,7 @@ std::vector<StoreCase> StoreCases() {
       {"Descending", descending, {}},
       {"NaNAndInfinities", nonFinite, {}},
       {"OnlyNaN", std::vector<double>(40, kNaN), {}},
-      {"PastChunkBoundaries", RandomValues(70000, 5), {}},
+      {"PastChunkBoundaries", RandomValues(600000, 5), {}},  // a chunk holds 262144
       {"AfterClear", RandomValues(5000, 6), RandomValues(20000, 7)},
   };
 }
