@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "SensorData.h"
+#include "chart/LineRaster.h"
 #include "chart/TChart.h"
 
 namespace {
@@ -82,6 +83,41 @@ void BM_Reduce(benchmark::State& state) {
   state.counters["points_out"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_Reduce)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
+// The rasteriser alone: the five reduced polylines drawn into a cleared
+// layer of the plot's size; the pixels it sets are the ink of the picture.
+void BM_Draw(benchmark::State& state) {
+  TChart& chart = ChartWith(static_cast<std::size_t>(state.range(0)));
+  const QRectF range = chart.VisibleRange();
+  const int width = 507;
+  const int height = 206;
+  const capmon::chart::LineView view{
+      capmon::chart::AxisMapping(range.left(), range.right(), width, false),
+      capmon::chart::AxisMapping(range.top(), range.bottom(), height, true), width, height};
+  std::vector<std::vector<capmon::chart::PixelPoint>> lines(5);
+  for (int s = 0; s < 5; ++s) {
+    capmon::chart::ReducedPolyline(chart.Series(s)->Store(), view,
+                                   lines[static_cast<std::size_t>(s)]);
+  }
+  QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+  const capmon::chart::PixelGrid grid{reinterpret_cast<std::uint32_t*>(layer.bits()), width, height,
+                                      layer.bytesPerLine() / 4};
+  for (auto _ : state) {
+    layer.fill(Qt::transparent);
+    for (std::size_t s = 0; s < 5; ++s) {
+      capmon::chart::DrawPolyline(grid, lines[s].data(), lines[s].size(),
+                                  0xFF000000u + static_cast<std::uint32_t>(s));
+    }
+    benchmark::DoNotOptimize(layer.constBits());
+  }
+  int ink = 0;
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(layer.constScanLine(y));
+    for (int x = 0; x < width; ++x) ink += row[x] != 0 ? 1 : 0;
+  }
+  state.counters["ink_pixels"] = ink;
+}
+BENCHMARK(BM_Draw)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 
 // One report: five appends, on a shown chart that already holds the given
 // number of points per series.

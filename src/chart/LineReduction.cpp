@@ -36,6 +36,40 @@ std::size_t ColumnEnd(const AxisMapping& x, std::size_t lo, std::size_t hi, int 
   return lo;
 }
 
+// bounds = a, then the first index of every column after a's, up to b (the
+// last entry); columns[k] = the pixel column of range k. Guessed from the
+// inverse mapping, then confirmed: the guess is off by at most a step nearly
+// always, and searched for otherwise.
+void ColumnBounds(const AxisMapping& x, std::size_t a, std::size_t b,
+                  std::vector<std::size_t>& bounds, std::vector<int>& columns) {
+  bounds.assign(1, a);
+  columns.clear();
+  if (a >= b) return;
+  const double perPixel = 1.0 / x.PixelsPerUnit();
+  int column = PixelX(x, a);
+  std::size_t end = a;
+  while (end < b) {
+    const double v = x.Lo() + (static_cast<double>(column) + 0.5) * perPixel;
+    std::size_t g = end + 1;
+    if (v > static_cast<double>(g)) {
+      g = v < static_cast<double>(b) ? static_cast<std::size_t>(v) : b;
+      if (static_cast<double>(g) < v && g < b) ++g;  // ceil
+    }
+    int next = 0;
+    if (g > end + 1 && PixelX(x, g - 1) > column) {
+      g = ColumnEnd(x, end + 1, g, column);
+      next = g < b ? PixelX(x, g) : 0;
+    } else if (g < b && (next = PixelX(x, g)) <= column) {
+      g = ColumnEnd(x, g + 1, b, column);
+      next = g < b ? PixelX(x, g) : 0;
+    }
+    end = g;
+    bounds.push_back(end);
+    columns.push_back(column);
+    column = next;
+  }
+}
+
 class Reducer {
  public:
   Reducer(const SeriesStore& store, const LineView& view, std::vector<PixelPoint>& out)
@@ -67,20 +101,26 @@ class Reducer {
     } else {
       // Many points per column: find every column's range, then all their
       // extremes in one pass over the pyramid.
-      m_bounds.assign(1, a);
-      for (std::size_t end = a; end < b;) {
-        end = ColumnEnd(x, end + 1, b, PixelX(x, end));
-        m_bounds.push_back(end);
-      }
+      ColumnBounds(x, a, b, m_bounds, m_columns);
       const std::size_t columns = m_bounds.size() - 1;
       m_extremes.resize(columns);
       m_store.ColumnExtremes(m_bounds.data(), columns, m_extremes.data());
       // The ends' values are rarely among what the pyramid pass read: start
       // loading them a few columns ahead.
       constexpr std::size_t kAhead = 8;
-      for (std::size_t k = 0; k < columns; ++k) {
+      const std::size_t start = m_out.size();
+      m_out.resize(start + 4 * columns);
+      PixelPoint* out = m_out.data() + start;
+      const AxisMapping& y = m_view.y;
+      for (std::size_t k = 0; k < columns; ++k, out += 4) {
         if (k + kAhead < columns) m_store.Prefetch(m_bounds[k + kAhead]);
-        Column(m_bounds[k], m_bounds[k + 1], m_extremes[k]);
+        // First, top, bottom, last: what the column's segments set, however
+        // few points it holds.
+        const int column = m_columns[k];
+        out[0] = {column, y.ToPixel(m_store.Y(m_bounds[k]))};
+        out[1] = {column, y.ToPixel(m_extremes[k].max)};
+        out[2] = {column, y.ToPixel(m_extremes[k].min)};
+        out[3] = {column, y.ToPixel(m_store.Y(m_bounds[k + 1] - 1))};
       }
     }
     if (b < n) Push(b);
@@ -112,6 +152,7 @@ class Reducer {
   const LineView& m_view;
   std::vector<PixelPoint>& m_out;
   std::vector<std::size_t> m_bounds;
+  std::vector<int> m_columns;
   std::vector<MinMax> m_extremes;
 };
 

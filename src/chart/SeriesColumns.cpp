@@ -9,6 +9,10 @@
 // never read.
 
 #include <algorithm>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "chart/SeriesStore.h"
 
@@ -18,6 +22,32 @@ namespace {
 
 bool Inside(const MinMax& block, const MinMax& held) {
   return block.min >= held.min && block.max <= held.max;
+}
+
+// Extremes of n neighbouring entries (never NaN: the pyramid holds order
+// keys), in two independent chains.
+MinMax RunExtremes(const MinMax* p, std::size_t n) {
+#if defined(__SSE2__)
+  // Both halves of an entry in one register as (min, -max): one minimum
+  // instruction per entry.
+  const __m128d flipMax = _mm_set_pd(-0.0, 0.0);
+  __m128d a = _mm_set1_pd(std::numeric_limits<double>::infinity());
+  __m128d b = a;
+  const double* d = &p[0].min;
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    a = _mm_min_pd(a, _mm_xor_pd(_mm_loadu_pd(d + 2 * i), flipMax));
+    b = _mm_min_pd(b, _mm_xor_pd(_mm_loadu_pd(d + 2 * i + 2), flipMax));
+  }
+  if (i < n) a = _mm_min_pd(a, _mm_xor_pd(_mm_loadu_pd(d + 2 * i), flipMax));
+  alignas(16) double r[2];
+  _mm_store_pd(r, _mm_min_pd(a, b));
+  return {r[0], -r[1]};
+#else
+  MinMax a;
+  for (std::size_t i = 0; i < n; ++i) a.Add(p[i]);
+  return a;
+#endif
 }
 
 }  // namespace
@@ -56,34 +86,51 @@ void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
     for (std::size_t k = 0; k < columns; ++k) out[k] = RangeMinMax(bounds[k], bounds[k + 1]);
     return;
   }
+  const ChunkedVector<MinMax>& blocks = m_levels[level - 1];
+  constexpr std::size_t kChunk = ChunkedVector<MinMax>::kChunkSize;
   const unsigned shift = kFanOutBits * static_cast<unsigned>(level);
   const std::size_t mask = BlockSpan(level) - 1;
   // A range that ends in the block it starts in has no cut of its own.
-  const auto cut = [&](std::size_t k) { return (bounds[k] >> shift) < (bounds[k + 1] >> shift); };
-
-  // The whole blocks inside each range.
-  for (std::size_t k = 0; k < columns; ++k) {
-    out[k] = MinMax{};
-    if (!cut(k)) {
-      out[k] = RangeMinMax(bounds[k], bounds[k + 1]);
-      continue;
-    }
-    std::size_t from = (bounds[k] + mask) >> shift;
-    const std::size_t to = bounds[k + 1] >> shift;
-    while (from < to) {  // a level-`level` run may cross a chunk
-      const std::size_t groupEnd = std::min(to, (from | (kFanOut - 1)) + 1);
-      AddLevelRun(level, from, groupEnd, out[k]);
-      from = groupEnd;
-    }
-  }
-  // The ragged parts at every bound that falls inside a block.
-  for (std::size_t k = 0; k <= columns; ++k) {
+  const auto hasCuts = [&](std::size_t k) {
+    return (bounds[k] >> shift) < (bounds[k + 1] >> shift);
+  };
+  // The ragged parts at bound k, between ranges k - 1 and k, once both
+  // hold their whole blocks.
+  const auto cutAt = [&](std::size_t k) {
     const std::size_t p = bounds[k];
-    if ((p & mask) == 0) continue;
-    MinMax* left = k > 0 && cut(k - 1) ? &out[k - 1] : nullptr;
-    MinMax* right = k < columns && cut(k) ? &out[k] : nullptr;
-    if (left != nullptr || right != nullptr) AddCutParts(p, level, left, right);
+    if ((p & mask) == 0) return;
+    MinMax* left = k > 0 && hasCuts(k - 1) ? &out[k - 1] : nullptr;
+    MinMax* right = k < columns && hasCuts(k) ? &out[k] : nullptr;
+    if (left == nullptr && right == nullptr) return;
+    // Most cuts end here: the block they fall in lies inside both sides.
+    const std::size_t q = p >> shift;
+    if (q < blocks.Size()) {
+      const MinMax& block = blocks[q];
+      if ((left == nullptr || Inside(block, *left)) && (right == nullptr || Inside(block, *right)))
+        return;
+    }
+    AddCutParts(p, level, left, right);
+  };
+
+  for (std::size_t k = 0; k < columns; ++k) {
+    if (!hasCuts(k)) {
+      out[k] = RangeMinMax(bounds[k], bounds[k + 1]);
+    } else {
+      // The whole blocks inside the range: neighbouring entries of one
+      // level, read in order from range to range.
+      std::size_t from = (bounds[k] + mask) >> shift;
+      const std::size_t to = bounds[k + 1] >> shift;
+      MinMax held;
+      while (from < to) {
+        const std::size_t chunkEnd = std::min(to, (from / kChunk + 1) * kChunk);
+        held.Add(RunExtremes(blocks.RunFrom(from), chunkEnd - from));
+        from = chunkEnd;
+      }
+      out[k] = held;
+    }
+    cutAt(k);
   }
+  cutAt(columns);
 }
 
 }  // namespace capmon::chart
