@@ -24,10 +24,14 @@ void Walk(int u0, int v0, int u1, int v1, int uLimit, Put put) {
   const int to = std::min(u1, uLimit - 1);
   if (from > to) return;
   const std::int64_t den = 2 * du;
-  const std::int64_t num = 2 * dv * (std::int64_t{from} - u0) + du;
-  const std::int64_t q = FloorDiv(num, den);
-  std::int64_t rest = num - q * den;  // in [0, den)
-  std::int64_t v = v0 + q;
+  std::int64_t v = v0;
+  std::int64_t rest = du;  // in [0, den)
+  if (from != u0) {  // clipped: start where the line enters
+    const std::int64_t num = 2 * dv * (std::int64_t{from} - u0) + du;
+    const std::int64_t q = FloorDiv(num, den);
+    rest = num - q * den;
+    v += q;
+  }
   // |dv| <= du, so each step moves v by at most one.
   for (int u = from; u <= to; ++u) {
     put(u, v);
