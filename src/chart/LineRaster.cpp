@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace capmon::chart {
 
@@ -26,7 +27,7 @@ void Walk(int u0, int v0, int u1, int v1, int uLimit, Put put) {
   const std::int64_t den = 2 * du;
   std::int64_t v = v0;
   std::int64_t rest = du;  // in [0, den)
-  if (from != u0) {  // clipped: start where the line enters
+  if (from != u0) {        // clipped: start where the line enters
     const std::int64_t num = 2 * dv * (std::int64_t{from} - u0) + du;
     const std::int64_t q = FloorDiv(num, den);
     rest = num - q * den;
@@ -87,10 +88,55 @@ void DrawSegment(const PixelGrid& grid, PixelPoint a, PixelPoint b, std::uint32_
   }
 }
 
+namespace {
+
+// A column's vertical run, clipped to the grid's rows; empty when top > bottom.
+struct Span {
+  int x = 0;
+  int top = 0;
+  int bottom = -1;
+};
+
+void FillColumn(const PixelGrid& grid, int x, int from, int to, std::uint32_t pixel) {
+  std::uint32_t* p = grid.bits + from * grid.stride + x;
+  for (int y = from; y <= to; ++y, p += grid.stride) *p = pixel;
+}
+
+// The runs of two neighbouring columns x and x + 1 (both on the grid): the
+// rows they share take one 8-byte store for both pixels, which at dense
+// data, where every column is a long run, halves the stores.
+void FillColumnPair(const PixelGrid& grid, const Span& left, const Span& right,
+                    std::uint32_t pixel) {
+  const int shareTop = std::max(left.top, right.top);
+  const int shareBottom = std::min(left.bottom, right.bottom);
+  if (shareTop > shareBottom) {
+    FillColumn(grid, left.x, left.top, left.bottom, pixel);
+    FillColumn(grid, right.x, right.top, right.bottom, pixel);
+    return;
+  }
+  FillColumn(grid, left.x, left.top, shareTop - 1, pixel);
+  FillColumn(grid, right.x, right.top, shareTop - 1, pixel);
+  const std::uint64_t two = (std::uint64_t{pixel} << 32) | pixel;
+  std::uint32_t* p = grid.bits + shareTop * grid.stride + left.x;
+  for (int y = shareTop; y <= shareBottom; ++y, p += grid.stride) std::memcpy(p, &two, 8);
+  FillColumn(grid, left.x, shareBottom + 1, left.bottom, pixel);
+  FillColumn(grid, right.x, shareBottom + 1, right.bottom, pixel);
+}
+
+}  // namespace
+
 void DrawPolyline(const PixelGrid& grid, const PixelPoint* points, std::size_t count,
                   std::uint32_t pixel) {
+  if (grid.width <= 0 || grid.height <= 0) return;
   // A run of points in one column sets the rows between its extremes, however
-  // it zigzags: draw that span once, then the segment into the next column.
+  // it zigzags: that span is set once (paired with the next column's where
+  // they meet), and the segment into the next column drawn as it is.
+  Span pending;  // waits for a partner in the next column
+  const auto flush = [&] {
+    if (pending.top <= pending.bottom)
+      FillColumn(grid, pending.x, pending.top, pending.bottom, pixel);
+    pending = Span{};
+  };
   std::size_t i = 0;
   while (i < count) {
     const int x = points[i].x;
@@ -101,10 +147,21 @@ void DrawPolyline(const PixelGrid& grid, const PixelPoint* points, std::size_t c
       top = std::min(top, points[j].y);
       bottom = std::max(bottom, points[j].y);
     }
-    DrawSegment(grid, {x, top}, {x, bottom}, pixel);
+    Span span{x, std::max(top, 0), std::min(bottom, grid.height - 1)};
+    if (x < 0 || x >= grid.width) span = Span{};
+    if (span.top <= span.bottom) {
+      if (pending.top <= pending.bottom && pending.x + 1 == x) {
+        FillColumnPair(grid, pending, span, pixel);
+        pending = Span{};
+      } else {
+        flush();
+        pending = span;
+      }
+    }
     if (j < count) DrawSegment(grid, points[j - 1], points[j], pixel);
     i = j;
   }
+  flush();
 }
 
 }  // namespace capmon::chart

@@ -155,6 +155,25 @@ TEST(Polyline, RandomPolylinesMatchTheDefinition) {
   }
 }
 
+TEST(Polyline, DenseColumnsMatchTheDefinition) {
+  // What a reduced series looks like: several points in every column, one
+  // column after the next, runs that overlap, nest, miss each other and run
+  // off every edge of the grid.
+  std::mt19937 rng(8);
+  std::uniform_int_distribution<int> row(-12, 42);
+  std::uniform_int_distribution<int> step(0, 3);
+  for (int k = 0; k < 200; ++k) {
+    std::vector<PixelPoint> line;
+    for (int x = -3 + k % 3; x < 44; x += step(rng) == 0 ? 2 : 1) {
+      const int points = 1 + step(rng);
+      for (int p = 0; p < points; ++p) line.push_back({x, row(rng)});
+    }
+    Canvas canvas(40, 30);
+    DrawPolyline(canvas.Grid(), line.data(), line.size(), kInk);
+    ASSERT_EQ(CompareWithDefinition(canvas, line), "") << "polyline " << k;
+  }
+}
+
 TEST(Polyline, SegmentsAreEightConnectedFromEndToEnd) {
   // Every step moves one pixel along the longer axis and at most one along
   // the other, so a line drawn on a grid large enough has no gaps.
