@@ -1,6 +1,7 @@
 #include "chart/LineReduction.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace capmon::chart {
 
@@ -13,7 +14,11 @@ constexpr std::size_t kSmallColumn = 4;
 // walking the points rather than by inverting the mapping.
 constexpr std::size_t kSparse = 4;
 
-int PixelX(const AxisMapping& x, std::size_t i) { return x.ToPixel(static_cast<double>(i)); }
+// Indexes stay far below 2^63: converting them as signed takes one
+// instruction, as unsigned a branch and several.
+double AsDouble(std::size_t i) { return static_cast<double>(static_cast<std::int64_t>(i)); }
+
+int PixelX(const AxisMapping& x, std::size_t i) { return x.ToPixel(AsDouble(i)); }
 
 // First index in [lo, hi) whose column lies right of `column`, or hi.
 std::size_t ColumnEnd(const AxisMapping& x, std::size_t lo, std::size_t hi, int column) {
@@ -37,36 +42,36 @@ std::size_t ColumnEnd(const AxisMapping& x, std::size_t lo, std::size_t hi, int 
 }
 
 // bounds = a, then the first index of every column after a's, up to b (the
-// last entry); columns[k] = the pixel column of range k. Guessed from the
-// inverse mapping, then confirmed: the guess is off by at most a step nearly
-// always, and searched for otherwise.
+// last entry); columns[k] = the pixel column of range k. Each column's end is
+// guessed from the inverse mapping and confirmed on its own, not from the
+// column before, so that the columns do not wait on each other; the guess is
+// nearly always right, and searched for otherwise.
 void ColumnBounds(const AxisMapping& x, std::size_t a, std::size_t b,
                   std::vector<std::size_t>& bounds, std::vector<int>& columns) {
   bounds.assign(1, a);
   columns.clear();
   if (a >= b) return;
   const double perPixel = 1.0 / x.PixelsPerUnit();
-  int column = PixelX(x, a);
-  std::size_t end = a;
-  while (end < b) {
+  const double lo = AsDouble(a);
+  const double hi = AsDouble(b);
+  const int first = PixelX(x, a);
+  const int last = PixelX(x, b - 1);
+  for (int column = first; column <= last; ++column) {
+    // The first index in [a, b] right of `column`.
     const double v = x.Lo() + (static_cast<double>(column) + 0.5) * perPixel;
-    std::size_t g = end + 1;
-    if (v > static_cast<double>(g)) {
-      g = v < static_cast<double>(b) ? static_cast<std::size_t>(v) : b;
-      if (static_cast<double>(g) < v && g < b) ++g;  // ceil
+    std::size_t g = a;
+    if (v >= hi) {
+      g = b;
+    } else if (v > lo) {
+      g = static_cast<std::size_t>(static_cast<std::int64_t>(v));
+      if (AsDouble(g) < v) ++g;  // ceil
     }
-    int next = 0;
-    if (g > end + 1 && PixelX(x, g - 1) > column) {
-      g = ColumnEnd(x, end + 1, g, column);
-      next = g < b ? PixelX(x, g) : 0;
-    } else if (g < b && (next = PixelX(x, g)) <= column) {
-      g = ColumnEnd(x, g + 1, b, column);
-      next = g < b ? PixelX(x, g) : 0;
+    if (!((g == a || PixelX(x, g - 1) <= column) && (g == b || PixelX(x, g) > column))) {
+      g = ColumnEnd(x, a, b, column);
     }
-    end = g;
-    bounds.push_back(end);
+    if (g == bounds.back()) continue;  // no point in this column
+    bounds.push_back(g);
     columns.push_back(column);
-    column = next;
   }
 }
 
@@ -105,22 +110,25 @@ class Reducer {
       const std::size_t columns = m_bounds.size() - 1;
       m_extremes.resize(columns);
       m_store.ColumnExtremes(m_bounds.data(), columns, m_extremes.data());
-      // The ends' values are rarely among what the pyramid pass read: start
-      // loading them a few columns ahead.
-      constexpr std::size_t kAhead = 8;
+      // The ends' values, gathered in a loop of their own: at millions of
+      // points each is a cache miss, and independent loads overlap.
+      m_ends.resize(2 * columns);
+      for (std::size_t k = 0; k < columns; ++k) {
+        m_ends[2 * k] = m_store.Y(m_bounds[k]);
+        m_ends[2 * k + 1] = m_store.Y(m_bounds[k + 1] - 1);
+      }
       const std::size_t start = m_out.size();
       m_out.resize(start + 4 * columns);
       PixelPoint* out = m_out.data() + start;
       const AxisMapping& y = m_view.y;
       for (std::size_t k = 0; k < columns; ++k, out += 4) {
-        if (k + kAhead < columns) m_store.Prefetch(m_bounds[k + kAhead]);
         // First, top, bottom, last: what the column's segments set, however
         // few points it holds.
         const int column = m_columns[k];
-        out[0] = {column, y.ToPixel(m_store.Y(m_bounds[k]))};
+        out[0] = {column, y.ToPixel(m_ends[2 * k])};
         out[1] = {column, y.ToPixel(m_extremes[k].max)};
         out[2] = {column, y.ToPixel(m_extremes[k].min)};
-        out[3] = {column, y.ToPixel(m_store.Y(m_bounds[k + 1] - 1))};
+        out[3] = {column, y.ToPixel(m_ends[2 * k + 1])};
       }
     }
     if (b < n) Push(b);
@@ -154,6 +162,7 @@ class Reducer {
   std::vector<std::size_t> m_bounds;
   std::vector<int> m_columns;
   std::vector<MinMax> m_extremes;
+  std::vector<double> m_ends;
 };
 
 }  // namespace
