@@ -42,6 +42,10 @@ class AxisMapping {
     return truncated - (static_cast<double>(truncated) > t ? 1 : 0);
   }
 
+  // ToPixel(v) <= pixel, without rounding: for a v that is not NaN and a
+  // pixel inside the clamp range, as the column search's hot loop needs.
+  bool AtOrBefore(double v, int pixel) const { return Position(v) < pixel + 1.0; }
+
   // The value at a (fractional) pixel position: the inverse of ToPixel
   // before rounding.
   double ToValue(double pixel) const {

@@ -66,7 +66,8 @@ void ColumnBounds(const AxisMapping& x, std::size_t a, std::size_t b,
       g = static_cast<std::size_t>(static_cast<std::int64_t>(v));
       if (AsDouble(g) < v) ++g;  // ceil
     }
-    if (!((g == a || PixelX(x, g - 1) <= column) && (g == b || PixelX(x, g) > column))) {
+    if (!((g == a || x.AtOrBefore(AsDouble(g - 1), column)) &&
+          (g == b || !x.AtOrBefore(AsDouble(g), column)))) {
       g = ColumnEnd(x, a, b, column);
     }
     if (g == bounds.back()) continue;  // no point in this column
