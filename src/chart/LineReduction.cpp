@@ -126,10 +126,10 @@ class Reducer {
         // First, top, bottom, last: what the column's segments set, however
         // few points it holds.
         const int column = m_columns[k];
-        out[0] = {column, y.ToPixel(m_ends[2 * k])};
-        out[1] = {column, y.ToPixel(m_extremes[k].max)};
-        out[2] = {column, y.ToPixel(m_extremes[k].min)};
-        out[3] = {column, y.ToPixel(m_ends[2 * k + 1])};
+        int rows[4];
+        y.ToPixels(m_ends[2 * k], m_extremes[k].max, rows[0], rows[1]);
+        y.ToPixels(m_extremes[k].min, m_ends[2 * k + 1], rows[2], rows[3]);
+        for (int r = 0; r < 4; ++r) out[r] = {column, rows[r]};
       }
     }
     if (b < n) Push(b);

@@ -55,6 +55,28 @@ TEST(AxisMapping, NonFiniteValuesClampLikeTheirOrder) {
   EXPECT_EQ(y.ToPixel(1e300), -kCoordinateLimit);
 }
 
+TEST(AxisMapping, TwoAtOnceMapLikeOneAtATime) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const AxisMapping& m :
+       {AxisMapping(0.0, 65535.0, 206, true), AxisMapping(-3.7, 1178.0, 590, false),
+        AxisMapping(30000.0, 30004.0, 206, true), AxisMapping(-1e6, -999990.0, 50, false)}) {
+    // Values on and one step either side of every pixel boundary, and far out.
+    std::vector<double> values = {inf, -inf, nan, 1e300, -1e300, m.Lo(), m.Hi(), 0.0, -0.0};
+    for (int p = -3; p <= 600; ++p) {
+      const double v = m.ToValue(p - 0.5);
+      values.insert(values.end(), {v, std::nextafter(v, inf), std::nextafter(v, -inf)});
+    }
+    for (std::size_t k = 0; k + 1 < values.size(); ++k) {
+      int a = 0;
+      int b = 0;
+      m.ToPixels(values[k], values[k + 1], a, b);
+      ASSERT_EQ(a, m.ToPixel(values[k])) << values[k];
+      ASSERT_EQ(b, m.ToPixel(values[k + 1])) << values[k + 1];
+    }
+  }
+}
+
 TEST(AxisMapping, UnusableRangeStillMaps) {
   for (const auto& [lo, hi] :
        {std::pair{5.0, 5.0}, std::pair{5.0, 1.0},
