@@ -1,6 +1,8 @@
-// Paint cost of the chart as the number of points grows, and the cost of one
-// report's appends. The reduced paint should cost about the same at 10^7
-// points per series as at 10^3.
+// Paint cost of the chart as the number of points grows, its two parts (the
+// reduction and the rasteriser) on their own, and the cost of one report's
+// appends. A paint's work follows the plot's width, not the number of
+// points; what still grows from 10^3 to 10^7 is the ink (dense sensor traces
+// fill bands) and the reads scattered over a store far larger than the caches.
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
