@@ -31,7 +31,14 @@ void TMemo::Flush() {
   // The user may have typed after the last line break: the new line still
   // starts a line of its own.
   if (!cursor.block().text().isEmpty()) m_pending.prepend(QChar(u'\n'));
+  // The log is no edit of the user's: undo must never take lines away, and
+  // an undo stack holding every batch would grow for as long as reports
+  // come. As in a native edit control, adding lines forgets what there was
+  // to undo (turning undo off clears its stack).
+  QTextDocument* doc = document();
+  doc->setUndoRedoEnabled(false);
   cursor.insertText(m_pending);
+  doc->setUndoRedoEnabled(true);
   m_pending.clear();
   m_pendingLines = 0;
   setTextCursor(cursor);

@@ -42,6 +42,21 @@ TEST_F(MemoFixture, TypedTextWithoutLineBreakStillGetsItsOwnLine) {
   EXPECT_EQ(memo.LineCount(), 4);
 }
 
+TEST_F(MemoFixture, UndoNeverTakesAppendedLinesAway) {
+  memo.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+  QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(&memo, "x");
+  memo.AppendLine("00 > 01");
+  ASSERT_EQ(memo.LineCount(), 2);
+  // Typing after the line can be undone; the line itself stays.
+  QTest::keyClicks(&memo, "y");
+  QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(memo.Text(), "Memo1x\n00 > 01\n");
+}
+
 TEST_F(MemoFixture, UserClearedMemoHasNoLines) {
   memo.clear();
   EXPECT_EQ(memo.LineCount(), 0);
