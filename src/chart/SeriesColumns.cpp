@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -52,28 +53,26 @@ MinMax RunExtremes(const MinMax* p, std::size_t n) {
 
 }  // namespace
 
-void SeriesStore::AddCutParts(std::size_t p, std::size_t level, MinMax* left, MinMax* right) const {
-  for (;; --level) {
-    const std::size_t q = p >> (kFanOutBits * level);
-    if (q < LevelSize(level)) {  // a complete block: it may settle both sides
-      const MinMax& block = m_levels[level - 1][q];
-      if (left != nullptr && Inside(block, *left)) left = nullptr;
-      if (right != nullptr && Inside(block, *right)) right = nullptr;
-      if (left == nullptr && right == nullptr) return;
-    }
-    // The children before the one holding p go left, the ones after it go
-    // right, and so does that one if it starts at p.
-    const std::size_t below = level - 1;
-    const std::size_t base = q << kFanOutBits;
-    const std::size_t c = (p >> (kFanOutBits * below)) & (kFanOut - 1);
-    const bool startsAtP = (p & (BlockSpan(below) - 1)) == 0;
-    if (left != nullptr) AddLevelRun(below, base, base + c, *left);
-    if (right != nullptr) {
-      const std::size_t to = std::min(base + kFanOut, LevelSize(below));
-      AddLevelRun(below, base + c + (startsAtP ? 0 : 1), to, *right);
-    }
-    if (startsAtP) return;  // always so at level 0
+bool SeriesStore::CutStep(std::size_t p, std::size_t level, MinMax*& left, MinMax*& right) const {
+  const std::size_t q = p >> (kFanOutBits * level);
+  if (q < LevelSize(level)) {  // a complete block: it may settle both sides
+    const MinMax& block = m_levels[level - 1][q];
+    if (left != nullptr && Inside(block, *left)) left = nullptr;
+    if (right != nullptr && Inside(block, *right)) right = nullptr;
+    if (left == nullptr && right == nullptr) return false;
   }
+  // The children before the one holding p go left, the ones after it go
+  // right, and so does that one if it starts at p.
+  const std::size_t below = level - 1;
+  const std::size_t base = q << kFanOutBits;
+  const std::size_t c = (p >> (kFanOutBits * below)) & (kFanOut - 1);
+  const bool startsAtP = (p & (BlockSpan(below) - 1)) == 0;
+  if (left != nullptr) AddLevelRun(below, base, base + c, *left);
+  if (right != nullptr) {
+    const std::size_t to = std::min(base + kFanOut, LevelSize(below));
+    AddLevelRun(below, base + c + (startsAtP ? 0 : 1), to, *right);
+  }
+  return !startsAtP;  // always done at level 0
 }
 
 void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
@@ -94,24 +93,6 @@ void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
   const auto hasCuts = [&](std::size_t k) {
     return (bounds[k] >> shift) < (bounds[k + 1] >> shift);
   };
-  // The ragged parts at bound k, between ranges k - 1 and k, once both
-  // hold their whole blocks.
-  const auto cutAt = [&](std::size_t k) {
-    const std::size_t p = bounds[k];
-    if ((p & mask) == 0) return;
-    MinMax* left = k > 0 && hasCuts(k - 1) ? &out[k - 1] : nullptr;
-    MinMax* right = k < columns && hasCuts(k) ? &out[k] : nullptr;
-    if (left == nullptr && right == nullptr) return;
-    // Most cuts end here: the block they fall in lies inside both sides.
-    const std::size_t q = p >> shift;
-    if (q < blocks.Size()) {
-      const MinMax& block = blocks[q];
-      if ((left == nullptr || Inside(block, *left)) && (right == nullptr || Inside(block, *right)))
-        return;
-    }
-    AddCutParts(p, level, left, right);
-  };
-
   for (std::size_t k = 0; k < columns; ++k) {
     if (!hasCuts(k)) {
       out[k] = RangeMinMax(bounds[k], bounds[k + 1]);
@@ -128,9 +109,34 @@ void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
       }
       out[k] = held;
     }
-    cutAt(k);
   }
-  cutAt(columns);
+
+  // The ragged parts at every bound inside a block, between ranges k - 1
+  // and k, now that both hold their whole blocks. The cuts go down one level
+  // at a time, all of them in a pass: at millions of points each step is a
+  // cache miss, and the misses of different cuts can overlap when the cuts
+  // do not wait on each other.
+  struct Cut {
+    std::size_t p;
+    MinMax* left;
+    MinMax* right;
+  };
+  std::vector<Cut> cuts;
+  cuts.reserve(columns + 1);
+  for (std::size_t k = 0; k <= columns; ++k) {
+    const std::size_t p = bounds[k];
+    if ((p & mask) == 0) continue;
+    MinMax* left = k > 0 && hasCuts(k - 1) ? &out[k - 1] : nullptr;
+    MinMax* right = k < columns && hasCuts(k) ? &out[k] : nullptr;
+    if (left != nullptr || right != nullptr) cuts.push_back({p, left, right});
+  }
+  for (std::size_t at = level; !cuts.empty(); --at) {
+    std::size_t kept = 0;
+    for (Cut& cut : cuts) {
+      if (CutStep(cut.p, at, cut.left, cut.right)) cuts[kept++] = cut;
+    }
+    cuts.resize(kept);
+  }
 }
 
 }  // namespace capmon::chart

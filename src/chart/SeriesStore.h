@@ -82,10 +82,11 @@ class SeriesStore {
   }
   // Adds entries [from, to) of `level`, which lie inside one kFanOut group.
   void AddLevelRun(std::size_t level, std::size_t from, std::size_t to, MinMax& result) const;
-  // At a cut p inside a block of `level` (> 0): adds the values of that
-  // block before p to *left and from p on to *right, skipping a side (a null
-  // pointer) once a block holding its part lies inside what it holds.
-  void AddCutParts(std::size_t p, std::size_t level, MinMax* left, MinMax* right) const;
+  // One step of a cut p inside a block of `level` (> 0): drops a side (sets
+  // it to null) once that block lies inside what it holds, else adds the
+  // block's children before p to *left and from p on to *right, all but the
+  // one holding p. True when that child is left to look into, a level down.
+  bool CutStep(std::size_t p, std::size_t level, MinMax*& left, MinMax*& right) const;
 
   ChunkedVector<double> m_values;
   std::vector<ChunkedVector<MinMax>> m_levels;
