@@ -4,9 +4,9 @@
 // (neighbouring ranges read neighbouring entries), and the ragged parts at
 // each cut are found by one descent shared by the ranges on both sides. A
 // descent stops as soon as the block it is in lies inside what both ranges
-// already hold, which for real signals is nearly always at once: the large
-// low levels, far outside the caches at millions of points, are mostly
-// never read.
+// already hold, so the large low levels, far outside the caches at millions
+// of points, are read only near cuts where a range's extremes lie (with a
+// drifting signal, often).
 
 #include <algorithm>
 #include <limits>
