@@ -2,9 +2,10 @@
 
 // Data value -> integer pixel for one axis. Every path that draws a series
 // (the reduced one and the draw-every-point reference) goes through ToPixel,
-// so they snap each point to the same pixel. ToPixel is monotone: a larger
-// value never maps to a smaller pixel (a smaller one when inverted), which
-// the column bookkeeping and the pyramid searches rely on.
+// or its two-at-once and comparing forms, which agree with it exactly, so
+// they snap each point to the same pixel. ToPixel is monotone: a larger value
+// never maps to a smaller pixel (a smaller one when inverted), which the
+// column bookkeeping and the column extremes rely on.
 
 #include <cmath>
 #if defined(__SSE2__)

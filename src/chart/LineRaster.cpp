@@ -47,6 +47,18 @@ void Walk(int u0, int v0, int u1, int v1, int uLimit, Put put) {
   }
 }
 
+// A column's vertical run, clipped to the grid's rows; empty when top > bottom.
+struct Span {
+  int x = 0;
+  int top = 0;
+  int bottom = -1;
+};
+
+void FillColumn(const PixelGrid& grid, int x, int from, int to, std::uint32_t pixel) {
+  std::uint32_t* p = grid.bits + from * grid.stride + x;
+  for (int y = from; y <= to; ++y, p += grid.stride) *p = pixel;
+}
+
 }  // namespace
 
 void DrawSegment(const PixelGrid& grid, PixelPoint a, PixelPoint b, std::uint32_t pixel) {
@@ -58,15 +70,13 @@ void DrawSegment(const PixelGrid& grid, PixelPoint a, PixelPoint b, std::uint32_
       std::min(a.y, b.y) >= h) {
     return;
   }
-  std::uint32_t* const bits = grid.bits;
-  const std::ptrdiff_t stride = grid.stride;
   if (a.x == b.x) {  // vertical, or a single point: the column's rows between the ends
-    const int from = std::max(std::min(a.y, b.y), 0);
-    const int to = std::min(std::max(a.y, b.y), h - 1);
-    std::uint32_t* p = bits + from * stride + a.x;
-    for (int y = from; y <= to; ++y, p += stride) *p = pixel;
+    FillColumn(grid, a.x, std::max(std::min(a.y, b.y), 0), std::min(std::max(a.y, b.y), h - 1),
+               pixel);
     return;
   }
+  std::uint32_t* const bits = grid.bits;
+  const std::ptrdiff_t stride = grid.stride;
   if (a.y == b.y) {
     const int from = std::max(std::min(a.x, b.x), 0);
     const int to = std::min(std::max(a.x, b.x), w - 1);
@@ -89,18 +99,6 @@ void DrawSegment(const PixelGrid& grid, PixelPoint a, PixelPoint b, std::uint32_
 }
 
 namespace {
-
-// A column's vertical run, clipped to the grid's rows; empty when top > bottom.
-struct Span {
-  int x = 0;
-  int top = 0;
-  int bottom = -1;
-};
-
-void FillColumn(const PixelGrid& grid, int x, int from, int to, std::uint32_t pixel) {
-  std::uint32_t* p = grid.bits + from * grid.stride + x;
-  for (int y = from; y <= to; ++y, p += grid.stride) *p = pixel;
-}
 
 // The runs of two neighbouring columns x and x + 1 (both on the grid): the
 // rows they share take one 8-byte store for both pixels, which at dense

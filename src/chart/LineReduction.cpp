@@ -147,9 +147,7 @@ class Reducer {
       for (std::size_t i = a; i < e; ++i) Push(i);
       return;
     }
-    Column(a, e, m_store.RangeMinMax(a, e));
-  }
-  void Column(std::size_t a, std::size_t e, const MinMax& all) {
+    const MinMax all = m_store.RangeMinMax(a, e);
     const int x = PixelX(m_view.x, a);
     Push(a);
     m_out.push_back({x, Row(all.max)});

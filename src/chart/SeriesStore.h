@@ -53,13 +53,6 @@ class SeriesStore {
   // Precondition: i < Count().
   double Y(std::size_t i) const { return m_values[i]; }
 
-  // A hint that Y(i - 1) and Y(i) will soon be read: at millions of points
-  // they are far outside the caches.
-  void Prefetch(std::size_t i) const {
-    if (i < Count()) __builtin_prefetch(&m_values[i]);
-    if (i > 0 && i - 1 < Count()) __builtin_prefetch(&m_values[i - 1]);
-  }
-
   // Extremes (by OrderKey) of the values at indexes [a, b). Precondition:
   // a < b <= Count().
   MinMax RangeMinMax(std::size_t a, std::size_t b) const;

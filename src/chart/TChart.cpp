@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "chart/LineRaster.h"
+
 using capmon::chart::AxisMapping;
 using capmon::chart::AxisTicks;
 using capmon::chart::FormatTick;

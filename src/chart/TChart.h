@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "chart/AxisTicks.h"
-#include "chart/LineRaster.h"
 #include "chart/LineReduction.h"
 #include "chart/TFastLineSeries.h"
 
