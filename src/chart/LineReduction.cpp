@@ -110,7 +110,7 @@ class Reducer {
       ColumnBounds(x, a, b, m_bounds, m_columns);
       const std::size_t columns = m_bounds.size() - 1;
       m_extremes.resize(columns);
-      m_store.ColumnExtremes(m_bounds.data(), columns, m_extremes.data());
+      m_store.ColumnExtremes(m_bounds.data(), columns, m_extremes.data(), &m_view.y);
       // The ends' values, gathered in a loop of their own: at millions of
       // points each is a cache miss, and independent loads overlap.
       m_ends.resize(2 * columns);

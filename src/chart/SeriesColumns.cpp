@@ -25,6 +25,19 @@ bool Inside(const MinMax& block, const MinMax& held) {
   return block.min >= held.min && block.max <= held.max;
 }
 
+// Whether a block whose extremes map to rows `a` and `b` leaves the pixels of
+// `held` as they are. The mapping is monotone, so such a block can only move
+// an end of held to a value of the same pixel.
+bool InsidePixels(int a, int b, const MinMax& held, const AxisMapping& pixels) {
+  if (held.min > held.max) return false;  // nothing held yet
+  int heldMin = 0;
+  int heldMax = 0;
+  pixels.ToPixels(held.min, held.max, heldMin, heldMax);
+  const int lo = std::min(heldMin, heldMax);
+  const int hi = std::max(heldMin, heldMax);
+  return a >= lo && a <= hi && b >= lo && b <= hi;
+}
+
 // Extremes of n neighbouring entries (never NaN: the pyramid holds order
 // keys), in two independent chains.
 MinMax RunExtremes(const MinMax* p, std::size_t n) {
@@ -53,12 +66,20 @@ MinMax RunExtremes(const MinMax* p, std::size_t n) {
 
 }  // namespace
 
-bool SeriesStore::CutStep(std::size_t p, std::size_t level, MinMax*& left, MinMax*& right) const {
+bool SeriesStore::CutStep(std::size_t p, std::size_t level, const AxisMapping* pixels,
+                          MinMax*& left, MinMax*& right) const {
   const std::size_t q = p >> (kFanOutBits * level);
   if (q < LevelSize(level)) {  // a complete block: it may settle both sides
     const MinMax& block = m_levels[level - 1][q];
     if (left != nullptr && Inside(block, *left)) left = nullptr;
     if (right != nullptr && Inside(block, *right)) right = nullptr;
+    if (pixels != nullptr && (left != nullptr || right != nullptr)) {
+      int a = 0;
+      int b = 0;
+      pixels->ToPixels(block.min, block.max, a, b);
+      if (left != nullptr && InsidePixels(a, b, *left, *pixels)) left = nullptr;
+      if (right != nullptr && InsidePixels(a, b, *right, *pixels)) right = nullptr;
+    }
     if (left == nullptr && right == nullptr) return false;
   }
   // The children before the one holding p go left, the ones after it go
@@ -75,8 +96,8 @@ bool SeriesStore::CutStep(std::size_t p, std::size_t level, MinMax*& left, MinMa
   return !startsAtP;  // always done at level 0
 }
 
-void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
-                                 MinMax* out) const {
+void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns, MinMax* out,
+                                 const AxisMapping* pixels) const {
   if (columns == 0) return;
   const std::size_t average = (bounds[columns] - bounds[0]) / columns;
   std::size_t level = 0;
@@ -133,7 +154,7 @@ void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
   for (std::size_t at = level; !cuts.empty(); --at) {
     std::size_t kept = 0;
     for (Cut& cut : cuts) {
-      if (CutStep(cut.p, at, cut.left, cut.right)) cuts[kept++] = cut;
+      if (CutStep(cut.p, at, pixels, cut.left, cut.right)) cuts[kept++] = cut;
     }
     cuts.resize(kept);
   }

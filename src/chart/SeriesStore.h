@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "chart/AxisMapping.h"
 #include "chart/ChunkedVector.h"
 
 namespace capmon::chart {
@@ -61,7 +62,13 @@ class SeriesStore {
   // [bounds[k], bounds[k + 1]) for k < columns, the same as RangeMinMax
   // would give, in much less time when the ranges are long. Precondition:
   // bounds rise strictly and bounds[columns] <= Count().
-  void ColumnExtremes(const std::size_t* bounds, std::size_t columns, MinMax* out) const;
+  //
+  // With `pixels`, only what the extremes map to is exact: out[k].min and
+  // .max are values of the range whose ToPixel is that of its true minimum
+  // and maximum. A paint needs no more, and it lets most of the ragged ends
+  // at the cuts go unread.
+  void ColumnExtremes(const std::size_t* bounds, std::size_t columns, MinMax* out,
+                      const AxisMapping* pixels = nullptr) const;
 
   // The smallest and largest finite value held, if any: what autoscale uses.
   std::optional<MinMax> FiniteMinMax() const;
@@ -76,10 +83,12 @@ class SeriesStore {
   // Adds entries [from, to) of `level`, which lie inside one kFanOut group.
   void AddLevelRun(std::size_t level, std::size_t from, std::size_t to, MinMax& result) const;
   // One step of a cut p inside a block of `level` (> 0): drops a side (sets
-  // it to null) once that block lies inside what it holds, else adds the
-  // block's children before p to *left and from p on to *right, all but the
-  // one holding p. True when that child is left to look into, a level down.
-  bool CutStep(std::size_t p, std::size_t level, MinMax*& left, MinMax*& right) const;
+  // it to null) once that block cannot change what it holds (at `pixels`'
+  // resolution, if given), else adds the block's children before p to *left
+  // and from p on to *right, all but the one holding p. True when that child
+  // is left to look into, a level down.
+  bool CutStep(std::size_t p, std::size_t level, const AxisMapping* pixels, MinMax*& left,
+               MinMax*& right) const;
 
   ChunkedVector<double> m_values;
   std::vector<ChunkedVector<MinMax>> m_levels;

@@ -110,12 +110,11 @@ TEST_P(StoreVsBruteForce, RangeExtremesMatch) {
   }
 }
 
-TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesMatch) {
-  // Columns of a paint: ranges of about one length side by side, starting on
-  // and off block boundaries, the last one ending at the end of the data or
-  // short of it.
-  const auto& v = GetParam().values;
-  const std::size_t n = v.size();
+// Columns of a paint: ranges of about one length side by side, starting on
+// and off block boundaries, the last one ending at the end of the data or
+// short of it. `check(bounds, got)` judges one set of columns.
+template <typename Check>
+void ForEachColumnLayout(std::size_t n, Check check) {
   std::mt19937 rng(17);
   std::uniform_int_distribution<int> jitter(-1, 1);
   for (std::size_t length : {1u, 3u, 17u, 40u, 300u, 520u, 4200u, 20000u}) {
@@ -129,16 +128,47 @@ TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesMatch) {
           bounds.push_back(bounds.back() + step);
         }
         if (toTheEnd && bounds.back() < n) bounds.push_back(n);
-        if (bounds.size() < 2) continue;
+        if (bounds.size() >= 2) check(bounds);
+      }
+    }
+  }
+}
+
+TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesMatch) {
+  const auto& v = GetParam().values;
+  ForEachColumnLayout(v.size(), [&](const std::vector<std::size_t>& bounds) {
+    const std::size_t columns = bounds.size() - 1;
+    std::vector<MinMax> got(columns);
+    store.ColumnExtremes(bounds.data(), columns, got.data());
+    for (std::size_t k = 0; k < columns; ++k) {
+      ASSERT_EQ(got[k], BruteMinMax(v, bounds[k], bounds[k + 1]))
+          << "[" << bounds[k] << ", " << bounds[k + 1] << ")";
+    }
+  });
+}
+
+TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesMatchAtPixelResolution) {
+  // What a paint asks for: extremes that map to the true extremes' pixels,
+  // on coarse and fine, upright and inverted axes over the data's range.
+  const auto& v = GetParam().values;
+  const MinMax range = store.FiniteMinMax().value_or(MinMax{0.0, 1.0});
+  for (const int pixels : {7, 206, 5000}) {
+    for (const bool inverted : {false, true}) {
+      const capmon::chart::AxisMapping axis(range.min, range.max, pixels, inverted);
+      ForEachColumnLayout(v.size(), [&](const std::vector<std::size_t>& bounds) {
         const std::size_t columns = bounds.size() - 1;
         std::vector<MinMax> got(columns);
-        store.ColumnExtremes(bounds.data(), columns, got.data());
+        store.ColumnExtremes(bounds.data(), columns, got.data(), &axis);
         for (std::size_t k = 0; k < columns; ++k) {
-          ASSERT_EQ(got[k], BruteMinMax(v, bounds[k], bounds[k + 1]))
-              << "[" << bounds[k] << ", " << bounds[k + 1] << "), length " << length << ", start "
-              << start;
+          const MinMax expected = BruteMinMax(v, bounds[k], bounds[k + 1]);
+          ASSERT_EQ(axis.ToPixel(got[k].min), axis.ToPixel(expected.min))
+              << "[" << bounds[k] << ", " << bounds[k + 1] << "), " << pixels << " px";
+          ASSERT_EQ(axis.ToPixel(got[k].max), axis.ToPixel(expected.max))
+              << "[" << bounds[k] << ", " << bounds[k + 1] << "), " << pixels << " px";
+          ASSERT_GE(got[k].min, expected.min);  // values the range holds
+          ASSERT_LE(got[k].max, expected.max);
         }
-      }
+      });
     }
   }
 }
