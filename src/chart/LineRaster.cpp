@@ -125,30 +125,36 @@ void FillColumnPair(const PixelGrid& grid, const Span& left, const Span& right,
 
 void DrawPolyline(const PixelGrid& grid, const PixelPoint* points, std::size_t count,
                   std::uint32_t pixel) {
-  if (grid.width <= 0 || grid.height <= 0) return;
+  if (grid.width <= 0 || grid.height <= 0 || count == 0) return;
   // A run of points in one column sets the rows between its extremes, however
   // it zigzags: that span is set once (paired with the next column's where
   // they meet), and the segment into the next column drawn as it is.
+  struct Run {
+    int x;
+    int top;
+    int bottom;
+    std::size_t end;  // one past its last point
+  };
+  const auto runFrom = [&](std::size_t i) {
+    Run run{points[i].x, points[i].y, points[i].y, i + 1};
+    for (; run.end < count && points[run.end].x == run.x; ++run.end) {
+      run.top = std::min(run.top, points[run.end].y);
+      run.bottom = std::max(run.bottom, points[run.end].y);
+    }
+    return run;
+  };
   Span pending;  // waits for a partner in the next column
   const auto flush = [&] {
     if (pending.top <= pending.bottom)
       FillColumn(grid, pending.x, pending.top, pending.bottom, pixel);
     pending = Span{};
   };
-  std::size_t i = 0;
-  while (i < count) {
-    const int x = points[i].x;
-    int top = points[i].y;
-    int bottom = top;
-    std::size_t j = i + 1;
-    for (; j < count && points[j].x == x; ++j) {
-      top = std::min(top, points[j].y);
-      bottom = std::max(bottom, points[j].y);
-    }
-    Span span{x, std::max(top, 0), std::min(bottom, grid.height - 1)};
-    if (x < 0 || x >= grid.width) span = Span{};
+  Run run = runFrom(0);
+  while (true) {
+    Span span{run.x, std::max(run.top, 0), std::min(run.bottom, grid.height - 1)};
+    if (run.x < 0 || run.x >= grid.width) span = Span{};
     if (span.top <= span.bottom) {
-      if (pending.top <= pending.bottom && pending.x + 1 == x) {
+      if (pending.top <= pending.bottom && pending.x + 1 == run.x) {
         FillColumnPair(grid, pending, span, pixel);
         pending = Span{};
       } else {
@@ -156,8 +162,18 @@ void DrawPolyline(const PixelGrid& grid, const PixelPoint* points, std::size_t c
         pending = span;
       }
     }
-    if (j < count) DrawSegment(grid, points[j - 1], points[j], pixel);
-    i = j;
+    if (run.end == count) break;
+    const Run next = runFrom(run.end);
+    // The segment between neighbouring columns sets pixels of those two
+    // columns only, in the rows between its ends: when both runs hold those
+    // rows, it adds nothing (on dense data, nearly always).
+    const PixelPoint a = points[run.end - 1];
+    const PixelPoint b = points[run.end];
+    const bool covered = std::abs(next.x - run.x) == 1 &&
+                         std::min(a.y, b.y) >= std::max(run.top, next.top) &&
+                         std::max(a.y, b.y) <= std::min(run.bottom, next.bottom);
+    if (!covered) DrawSegment(grid, a, b, pixel);
+    run = next;
   }
   flush();
 }
