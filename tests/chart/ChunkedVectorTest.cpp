@@ -1,4 +1,5 @@
-// The chunked array with tiny chunks, so that every path crosses several.
+// The chunked array with tiny chunks, so that every path crosses several, and
+// with its real ones across the move of its first chunk onto huge pages.
 
 #include "chart/ChunkedVector.h"
 
@@ -37,6 +38,24 @@ TEST(ChunkedVector, ClearEmptiesAndStartsAgainAtIndexZero) {
   v.PushBack(9);
   ASSERT_EQ(v.Size(), 1u);
   EXPECT_EQ(v[0], 9u);
+}
+
+TEST(ChunkedVector, MovingTheFirstChunkOntoHugePagesKeepsEveryValue) {
+  using Real = capmon::chart::ChunkedVector<std::uint32_t>;
+  constexpr std::size_t kMove = Real::kChunkSize / 4;  // the move happens at this size
+  for (int round = 0; round < 2; ++round) {            // and again after a Clear
+    Real v;
+    for (std::uint32_t i = 0; i < kMove + 1000; ++i) {
+      v.PushBack(i ^ 0x5A5A5A5Au);
+      if (i + 1 == kMove) {
+        ASSERT_EQ(v[i], i ^ 0x5A5A5A5Au);
+      }
+    }
+    for (std::uint32_t i = 0; i < kMove + 1000; ++i) ASSERT_EQ(v[i], i ^ 0x5A5A5A5Au) << i;
+    const std::uint32_t* run = v.RunFrom(kMove - 2);
+    for (std::uint32_t k = 0; k < 4; ++k) ASSERT_EQ(run[k], (kMove - 2 + k) ^ 0x5A5A5A5Au);
+    v.Clear();
+  }
 }
 
 }  // namespace
