@@ -9,19 +9,21 @@
 // drifting signal, often).
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "chart/SeriesStore.h"
+#include "chart/SeriesPyramid.h"
 
 namespace capmon::chart {
 
 namespace {
 
-bool Inside(const MinMax& block, const MinMax& held) {
+template <typename Entry>
+bool Inside(const Entry& block, const MinMax& held) {
   return block.min >= held.min && block.max <= held.max;
 }
 
@@ -64,19 +66,42 @@ MinMax RunExtremes(const MinMax* p, std::size_t n) {
 #endif
 }
 
+// The same for 16-bit entries, in two chains.
+MinMax RunExtremes(const Extremes16* p, std::size_t n) {
+  std::uint16_t mn[2] = {0xFFFF, 0xFFFF};
+  std::uint16_t mx[2] = {0, 0};
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    for (std::size_t j = 0; j < 2; ++j) {
+      mn[j] = std::min(mn[j], p[i + j].min);
+      mx[j] = std::max(mx[j], p[i + j].max);
+    }
+  }
+  if (i < n) {
+    mn[0] = std::min(mn[0], p[i].min);
+    mx[0] = std::max(mx[0], p[i].max);
+  }
+  if (n == 0) return MinMax{};
+  return {static_cast<double>(std::min(mn[0], mn[1])), static_cast<double>(std::max(mx[0], mx[1]))};
+}
+
 }  // namespace
 
-bool SeriesStore::CutStep(std::size_t p, std::size_t level, const AxisMapping* pixels,
-                          MinMax*& left, MinMax*& right) const {
+// Inlined into the cut loop below: thousands of steps per paint.
+template <typename Value>
+[[gnu::always_inline]] inline bool SeriesPyramid<Value>::CutStep(std::size_t p, std::size_t level,
+                                                                 const AxisMapping* pixels,
+                                                                 MinMax*& left,
+                                                                 MinMax*& right) const {
   const std::size_t q = p >> (kFanOutBits * level);
   if (q < LevelSize(level)) {  // a complete block: it may settle both sides
-    const MinMax& block = m_levels[level - 1][q];
+    const Entry& block = m_levels[level - 1][q];
     if (left != nullptr && Inside(block, *left)) left = nullptr;
     if (right != nullptr && Inside(block, *right)) right = nullptr;
     if (pixels != nullptr && (left != nullptr || right != nullptr)) {
       int a = 0;
       int b = 0;
-      pixels->ToPixels(block.min, block.max, a, b);
+      pixels->ToPixels(static_cast<double>(block.min), static_cast<double>(block.max), a, b);
       if (left != nullptr && InsidePixels(a, b, *left, *pixels)) left = nullptr;
       if (right != nullptr && InsidePixels(a, b, *right, *pixels)) right = nullptr;
     }
@@ -96,8 +121,9 @@ bool SeriesStore::CutStep(std::size_t p, std::size_t level, const AxisMapping* p
   return !startsAtP;  // always done at level 0
 }
 
-void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns, MinMax* out,
-                                 const AxisMapping* pixels) const {
+template <typename Value>
+void SeriesPyramid<Value>::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
+                                          MinMax* out, const AxisMapping* pixels) const {
   if (columns == 0) return;
   const std::size_t average = (bounds[columns] - bounds[0]) / columns;
   std::size_t level = 0;
@@ -106,8 +132,8 @@ void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
     for (std::size_t k = 0; k < columns; ++k) out[k] = RangeMinMax(bounds[k], bounds[k + 1]);
     return;
   }
-  const ChunkedVector<MinMax>& blocks = m_levels[level - 1];
-  constexpr std::size_t kChunk = ChunkedVector<MinMax>::kChunkSize;
+  const ChunkedVector<Entry>& blocks = m_levels[level - 1];
+  constexpr std::size_t kChunk = ChunkedVector<Entry>::kChunkSize;
   const unsigned shift = kFanOutBits * static_cast<unsigned>(level);
   const std::size_t mask = BlockSpan(level) - 1;
   // A range that ends in the block it starts in has no cut of its own.
@@ -159,5 +185,8 @@ void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
     cuts.resize(kept);
   }
 }
+
+template class SeriesPyramid<std::uint16_t>;
+template class SeriesPyramid<double>;
 
 }  // namespace capmon::chart

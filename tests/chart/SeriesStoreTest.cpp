@@ -112,15 +112,18 @@ TEST_P(StoreVsBruteForce, RangeExtremesMatch) {
 
 // Columns of a paint: ranges of about one length side by side, starting on
 // and off block boundaries, the last one ending at the end of the data or
-// short of it. `check(bounds, got)` judges one set of columns.
+// short of it. `check(bounds)` judges one set of columns. In a large store,
+// short columns cover only its last 200000 values, which hold its last chunk
+// boundary and its ragged tail.
 template <typename Check>
 void ForEachColumnLayout(std::size_t n, Check check) {
   std::mt19937 rng(17);
   std::uniform_int_distribution<int> jitter(-1, 1);
   for (std::size_t length : {1u, 3u, 17u, 40u, 300u, 520u, 4200u, 20000u}) {
+    const std::size_t from = n > 400000 && length < 300 ? n - 200000 : 0;
     for (std::size_t start : {std::size_t{0}, std::size_t{7}, length / 2 + 3}) {
       for (const bool toTheEnd : {true, false}) {
-        std::vector<std::size_t> bounds = {start};
+        std::vector<std::size_t> bounds = {from + start};
         while (true) {
           const auto step = static_cast<std::size_t>(
               std::max<long long>(1, static_cast<long long>(length) + jitter(rng)));
@@ -203,6 +206,9 @@ std::vector<StoreCase> StoreCases() {
   std::vector<double> sparseSpikes(70000, 1000.0);
   for (std::size_t i = 5; i < sparseSpikes.size(); i += 997)
     sparseSpikes[i] = (i / 997) % 2 == 0 ? 5000.0 : -5000.0;
+  // 16-bit integers until late, when one fraction turns them all to doubles.
+  std::vector<double> widenedLate = RandomValues(600000, 8);
+  widenedLate[550001] = 0.5;
   return {
       {"OnePoint", {42.0}, {}},
       {"SparseSpikes", sparseSpikes, {}},
@@ -213,7 +219,9 @@ std::vector<StoreCase> StoreCases() {
       {"Descending", descending, {}},
       {"NaNAndInfinities", nonFinite, {}},
       {"OnlyNaN", std::vector<double>(40, kNaN), {}},
-      {"PastChunkBoundaries", RandomValues(600000, 5), {}},  // a chunk holds 262144
+      // A chunk holds 2^20 16-bit values, or 2^18 doubles.
+      {"PastChunkBoundaries", RandomValues(1100000, 5), {}},
+      {"WidenedLatePastChunkBoundaries", widenedLate, {}},
       {"AfterClear", RandomValues(5000, 6), RandomValues(20000, 7)},
   };
 }
@@ -231,6 +239,25 @@ TEST(SeriesStore, ClearEmptiesAndTheNextPointIsIndexZero) {
   ASSERT_EQ(store.Count(), 1u);
   EXPECT_EQ(store.Y(0), -3.5);
   EXPECT_EQ(store.RangeMinMax(0, 1), (MinMax{-3.5, -3.5}));
+}
+
+TEST(SeriesStore, GivesBackEveryValueAsGivenAroundTheSixteenBitRange) {
+  // Sensor values are held in 16 bits while they fit; whatever does not fit
+  // (or is -0.0) must still come back exactly, and so must what came before.
+  const double cases[] = {0.0, 65535.0, 65536.0, -1.0, -0.0, 0.5, 1e300, -kInf};
+  for (const double odd : cases) {
+    SeriesStore store;
+    const std::vector<double> values = {1.0, 65535.0, 0.0, odd, 2.0};
+    for (double y : values) store.Append(y);
+    ASSERT_EQ(store.Count(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      EXPECT_EQ(store.Y(i), values[i]) << "after " << odd << ", at " << i;
+      EXPECT_EQ(std::signbit(store.Y(i)), std::signbit(values[i])) << "after " << odd;
+    }
+    EXPECT_EQ(store.RangeMinMax(0, values.size()),
+              (MinMax{std::min(0.0, odd), std::max(65535.0, odd)}))
+        << odd;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#pragma once
+
+// The values of one series in one representation, and the min/max pyramid
+// above them: level 1 holds the minimum and maximum of every complete block
+// of kFanOut values, level 2 of every kFanOut level-1 entries, and so on.
+// SeriesStore keeps its values as 16-bit integers while they all are (as a
+// sensor's channels are: a quarter of the memory, and a quarter of the cache
+// lines a paint reads), and as doubles once one is not.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "chart/AxisMapping.h"
+#include "chart/ChunkedVector.h"
+#include "chart/MinMax.h"
+
+namespace capmon::chart {
+
+struct Extremes16 {
+  std::uint16_t min;
+  std::uint16_t max;
+};
+
+// A pyramid entry: the extremes of a block, by order key.
+template <typename Value>
+using BlockExtremes = std::conditional_t<std::is_same_v<Value, double>, MinMax, Extremes16>;
+
+template <typename Value>  // std::uint16_t or double
+class SeriesPyramid {
+ public:
+  static constexpr unsigned kFanOutBits = 4;
+  static constexpr std::size_t kFanOut = std::size_t{1} << kFanOutBits;
+  using Entry = BlockExtremes<Value>;
+
+  void Append(Value y);
+  void Clear();
+
+  std::size_t Count() const { return m_values.Size(); }
+  Value Y(std::size_t i) const { return m_values[i]; }
+
+  MinMax RangeMinMax(std::size_t a, std::size_t b) const;
+  void ColumnExtremes(const std::size_t* bounds, std::size_t columns, MinMax* out,
+                      const AxisMapping* pixels) const;
+
+ private:
+  std::size_t LevelSize(std::size_t level) const {
+    return level == 0 ? m_values.Size() : m_levels[level - 1].Size();
+  }
+  static std::size_t BlockSpan(std::size_t level) {
+    return std::size_t{1} << (kFanOutBits * level);
+  }
+  // Adds entries [from, to) of `level`, which lie inside one kFanOut group.
+  void AddLevelRun(std::size_t level, std::size_t from, std::size_t to, MinMax& result) const;
+  // One step of a cut p inside a block of `level` (> 0): drops a side (sets
+  // it to null) once that block cannot change what it holds (at `pixels`'
+  // resolution, if given), else adds the block's children before p to *left
+  // and from p on to *right, all but the one holding p. True when that child
+  // is left to look into, a level down.
+  bool CutStep(std::size_t p, std::size_t level, const AxisMapping* pixels, MinMax*& left,
+               MinMax*& right) const;
+
+  ChunkedVector<Value> m_values;
+  std::vector<ChunkedVector<Entry>> m_levels;
+};
+
+extern template class SeriesPyramid<std::uint16_t>;
+extern template class SeriesPyramid<double>;
+
+}  // namespace capmon::chart
