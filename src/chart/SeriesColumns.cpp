@@ -122,6 +122,27 @@ template <typename Value>
 }
 
 template <typename Value>
+bool SeriesPyramid<Value>::EdgeStep(std::size_t p, MinMax* left, MinMax* right) const {
+  if constexpr (kHasEdges) {
+    if (p >= m_edges.Size()) return false;  // the unfinished last block
+    // p is inside its block, never at its start (a cut stops there), so
+    // p - 1 is in the same block.
+    if (left != nullptr) {
+      const EdgeExtremes16& e = m_edges[p - 1];
+      left->Add(MinMax{static_cast<double>(e.headMin), static_cast<double>(e.headMax)});
+    }
+    if (right != nullptr) {
+      const EdgeExtremes16& e = m_edges[p];
+      right->Add(MinMax{static_cast<double>(e.tailMin), static_cast<double>(e.tailMax)});
+    }
+    return true;
+  } else {
+    (void)p, (void)left, (void)right;
+    return false;
+  }
+}
+
+template <typename Value>
 void SeriesPyramid<Value>::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
                                           MinMax* out, const AxisMapping* pixels) const {
   if (columns == 0) return;
@@ -180,6 +201,7 @@ void SeriesPyramid<Value>::ColumnExtremes(const std::size_t* bounds, std::size_t
   for (std::size_t at = level; !cuts.empty(); --at) {
     std::size_t kept = 0;
     for (Cut& cut : cuts) {
+      if (at == kEdgeLevel && EdgeStep(cut.p, cut.left, cut.right)) continue;
       if (CutStep(cut.p, at, pixels, cut.left, cut.right)) cuts[kept++] = cut;
     }
     cuts.resize(kept);

@@ -23,6 +23,15 @@ struct Extremes16 {
   std::uint16_t max;
 };
 
+// For a 16-bit value: the extremes from the start of its edge block to it
+// (head) and from it to the block's end (tail).
+struct EdgeExtremes16 {
+  std::uint16_t headMin;
+  std::uint16_t headMax;
+  std::uint16_t tailMin;
+  std::uint16_t tailMax;
+};
+
 // A pyramid entry: the extremes of a block, by order key.
 template <typename Value>
 using BlockExtremes = std::conditional_t<std::is_same_v<Value, double>, MinMax, Extremes16>;
@@ -33,6 +42,13 @@ class SeriesPyramid {
   static constexpr unsigned kFanOutBits = 4;
   static constexpr std::size_t kFanOut = std::size_t{1} << kFanOutBits;
   using Entry = BlockExtremes<Value>;
+  // 16-bit values also keep their head and tail extremes in the blocks of
+  // this level, once a block is complete: a range's ragged end inside such a
+  // block is then one read, where the pyramid needs a descent through three
+  // levels (and as many waits on memory at millions of points). They cost 8
+  // bytes a value, which the 16-bit values save over doubles.
+  static constexpr std::size_t kEdgeLevel = 3;
+  static constexpr bool kHasEdges = std::is_same_v<Value, std::uint16_t>;
 
   void Append(Value y);
   void Clear();
@@ -48,7 +64,7 @@ class SeriesPyramid {
   std::size_t LevelSize(std::size_t level) const {
     return level == 0 ? m_values.Size() : m_levels[level - 1].Size();
   }
-  static std::size_t BlockSpan(std::size_t level) {
+  static constexpr std::size_t BlockSpan(std::size_t level) {
     return std::size_t{1} << (kFanOutBits * level);
   }
   // Adds entries [from, to) of `level`, which lie inside one kFanOut group.
@@ -60,9 +76,14 @@ class SeriesPyramid {
   // is left to look into, a level down.
   bool CutStep(std::size_t p, std::size_t level, const AxisMapping* pixels, MinMax*& left,
                MinMax*& right) const;
+  // Settles a cut p inside a block of kEdgeLevel from the edge extremes, if
+  // that block has them (it is complete): true when it did.
+  bool EdgeStep(std::size_t p, MinMax* left, MinMax* right) const;
+  void AddEdges();
 
   ChunkedVector<Value> m_values;
   std::vector<ChunkedVector<Entry>> m_levels;
+  ChunkedVector<EdgeExtremes16> m_edges;  // one per value of the complete edge blocks
 };
 
 extern template class SeriesPyramid<std::uint16_t>;

@@ -222,7 +222,7 @@ std::vector<StoreCase> StoreCases() {
       // A chunk holds 2^20 16-bit values, or 2^18 doubles.
       {"PastChunkBoundaries", RandomValues(1100000, 5), {}},
       {"WidenedLatePastChunkBoundaries", widenedLate, {}},
-      {"AfterClear", RandomValues(5000, 6), RandomValues(20000, 7)},
+      {"AfterClear", RandomValues(50000, 6), RandomValues(20000, 7)},
   };
 }
 
@@ -239,6 +239,30 @@ TEST(SeriesStore, ClearEmptiesAndTheNextPointIsIndexZero) {
   ASSERT_EQ(store.Count(), 1u);
   EXPECT_EQ(store.Y(0), -3.5);
   EXPECT_EQ(store.RangeMinMax(0, 1), (MinMax{-3.5, -3.5}));
+}
+
+TEST(SeriesStore, AnExtremeNextToACutCountsOnlyInItsOwnRange) {
+  // Long neighbouring ranges split inside a block, with the one value that
+  // is not flat just before or just at the split: random data would rarely
+  // catch a ragged end that reaches one value too far.
+  const std::size_t cuts[] = {3 * 4096 + 1, 5 * 4096 + 100, 6 * 4096 - 1, 4 * 4096 + 2048};
+  for (const std::size_t p : cuts) {
+    for (const std::size_t spike : {p - 1, p}) {
+      for (const double height : {0.0, 65535.0}) {
+        std::vector<double> v(60000, 30000.0);
+        v[spike] = height;
+        SeriesStore store;
+        for (double y : v) store.Append(y);
+        const std::size_t bounds[] = {p - 12000, p, p + 12000};
+        MinMax got[2];
+        store.ColumnExtremes(bounds, 2, got);
+        for (std::size_t k = 0; k < 2; ++k) {
+          EXPECT_EQ(got[k], BruteMinMax(v, bounds[k], bounds[k + 1]))
+              << "cut " << p << ", spike " << spike << " of " << height << ", range " << k;
+        }
+      }
+    }
+  }
 }
 
 TEST(SeriesStore, GivesBackEveryValueAsGivenAroundTheSixteenBitRange) {
