@@ -49,9 +49,6 @@ void AddRun(const Entry* p, std::size_t count, MinMax& result, Lo lo, Hi hi) {
 template <typename Value>
 void SeriesPyramid<Value>::Append(Value y) {
   m_values.PushBack(y);
-  if constexpr (kHasEdges) {
-    if (m_values.Size() % BlockSpan(kEdgeLevel) == 0) AddEdges();
-  }
   // Roll completed blocks up the pyramid. Every entry is built once, from
   // kFanOut entries below it, so the cost per append stays constant.
   std::size_t level = 0;
@@ -78,32 +75,33 @@ void SeriesPyramid<Value>::Append(Value y) {
     m_levels[level].PushBack(block);
     ++level;
   }
+  if constexpr (kHasEdges) {
+    if (m_values.Size() % BlockSpan(kEdgeLevel) == 0) AddEdges();
+  }
 }
 
 template <typename Value>
 void SeriesPyramid<Value>::AddEdges() {
   if constexpr (kHasEdges) {
-    // The edge block just completed; it lies in one chunk of values.
-    constexpr std::size_t kSpan = BlockSpan(kEdgeLevel);
-    const std::size_t start = m_values.Size() - kSpan;
-    const Value* run = m_values.RunFrom(start);
-    std::uint16_t tailMin[kSpan];
-    std::uint16_t tailMax[kSpan];
+    // An edge block just completed, and with it its groups' level-1 entries.
+    constexpr std::size_t kGroups = BlockSpan(kEdgeLevel - 1);
+    const Entry* groups = m_levels[0].RunFrom(m_levels[0].Size() - kGroups);
+    EdgeExtremes16* edges = m_edges.Grow(kGroups);
     std::uint16_t lo = 0xFFFF;
     std::uint16_t hi = 0;
-    for (std::size_t i = kSpan; i-- > 0;) {
-      lo = std::min<std::uint16_t>(lo, run[i]);
-      hi = std::max<std::uint16_t>(hi, run[i]);
-      tailMin[i] = lo;
-      tailMax[i] = hi;
+    for (std::size_t j = 0; j < kGroups; ++j) {
+      edges[j].headMin = lo;
+      edges[j].headMax = hi;
+      lo = std::min(lo, groups[j].min);
+      hi = std::max(hi, groups[j].max);
     }
-    EdgeExtremes16* edges = m_edges.Grow(kSpan);
     lo = 0xFFFF;
     hi = 0;
-    for (std::size_t i = 0; i < kSpan; ++i) {
-      lo = std::min<std::uint16_t>(lo, run[i]);
-      hi = std::max<std::uint16_t>(hi, run[i]);
-      edges[i] = {lo, hi, tailMin[i], tailMax[i]};
+    for (std::size_t j = kGroups; j-- > 0;) {
+      edges[j].tailMin = lo;
+      edges[j].tailMax = hi;
+      lo = std::min(lo, groups[j].min);
+      hi = std::max(hi, groups[j].max);
     }
   }
 }

@@ -23,8 +23,9 @@ struct Extremes16 {
   std::uint16_t max;
 };
 
-// For a 16-bit value: the extremes from the start of its edge block to it
-// (head) and from it to the block's end (tail).
+// For one group of kFanOut 16-bit values (what a level-1 entry covers): the
+// extremes of the groups before it in its edge block (head) and of those
+// after it (tail).
 struct EdgeExtremes16 {
   std::uint16_t headMin;
   std::uint16_t headMax;
@@ -42,11 +43,12 @@ class SeriesPyramid {
   static constexpr unsigned kFanOutBits = 4;
   static constexpr std::size_t kFanOut = std::size_t{1} << kFanOutBits;
   using Entry = BlockExtremes<Value>;
-  // 16-bit values also keep their head and tail extremes in the blocks of
-  // this level, once a block is complete: a range's ragged end inside such a
-  // block is then one read, where the pyramid needs a descent through three
-  // levels (and as many waits on memory at millions of points). They cost 8
-  // bytes a value, which the 16-bit values save over doubles.
+  // 16-bit values also keep an EdgeExtremes16 for every group in the blocks
+  // of kEdgeLevel, once a block is complete: a range's ragged end inside
+  // such a block is then one entry and at most kFanOut values beside the
+  // cut, in the cache line a paint reads there anyway, where the pyramid
+  // needs a descent through three levels (at millions of points, a wait on
+  // memory at each). Half a byte a value.
   static constexpr std::size_t kEdgeLevel = 3;
   static constexpr bool kHasEdges = std::is_same_v<Value, std::uint16_t>;
 
@@ -83,7 +85,7 @@ class SeriesPyramid {
 
   ChunkedVector<Value> m_values;
   std::vector<ChunkedVector<Entry>> m_levels;
-  ChunkedVector<EdgeExtremes16> m_edges;  // one per value of the complete edge blocks
+  ChunkedVector<EdgeExtremes16> m_edges;  // one per group of the complete edge blocks
 };
 
 extern template class SeriesPyramid<std::uint16_t>;
