@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
@@ -85,6 +86,32 @@ void BM_Reduce(benchmark::State& state) {
   state.counters["points_out"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_Reduce)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
+// The same with the caches holding other things first, as after the rest of
+// a paint and whatever ran between two paints: at millions of points nearly
+// every read of the store then waits on memory.
+void BM_ReduceCold(benchmark::State& state) {
+  TChart& chart = ChartWith(static_cast<std::size_t>(state.range(0)));
+  const QRectF range = chart.VisibleRange();
+  const capmon::chart::LineView view{
+      capmon::chart::AxisMapping(range.left(), range.right(), 507, false),
+      capmon::chart::AxisMapping(range.top(), range.bottom(), 206, true), 507, 206};
+  std::vector<capmon::chart::PixelPoint> out;
+  std::vector<std::uint64_t> other(std::size_t{32} << 17);  // 32 MiB, past any cache here
+  std::uint64_t seed = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (auto& word : other) word += seed;
+    ++seed;
+    benchmark::DoNotOptimize(other.data());
+    state.ResumeTiming();
+    for (int s = 0; s < 5; ++s) {
+      capmon::chart::ReducedPolyline(chart.Series(s)->Store(), view, out);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+}
+BENCHMARK(BM_ReduceCold)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 
 // The rasteriser alone: the five reduced polylines drawn into a cleared
 // layer of the plot's size; the pixels it sets are the ink of the picture.
