@@ -66,69 +66,14 @@ MinMax RunExtremes(const MinMax* p, std::size_t n) {
 #endif
 }
 
-// The same for 16-bit entries, in two chains.
-MinMax RunExtremes(const Extremes16* p, std::size_t n) {
-  std::uint16_t mn[2] = {0xFFFF, 0xFFFF};
-  std::uint16_t mx[2] = {0, 0};
-  std::size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    for (std::size_t j = 0; j < 2; ++j) {
-      mn[j] = std::min(mn[j], p[i + j].min);
-      mx[j] = std::max(mx[j], p[i + j].max);
-    }
-  }
-  if (i < n) {
-    mn[0] = std::min(mn[0], p[i].min);
-    mx[0] = std::max(mx[0], p[i].max);
-  }
-  if (n == 0) return MinMax{};
-  return {static_cast<double>(std::min(mn[0], mn[1])), static_cast<double>(std::max(mx[0], mx[1]))};
-}
+MinMax RunExtremes(const Extremes16* p, std::size_t n) { return EntryExtremes16(p, n); }
 
 // The extremes of group[0, split) and of group[split, kGroupSize), split <
 // kGroupSize, of a group of 16-bit values.
 constexpr std::size_t kGroupSize = 16;
 void SplitExtremes(const std::uint16_t* group, std::size_t split, MinMax* before, MinMax* after) {
-#if defined(__SSE2__)
-  // Signed compares after flipping the top bit; a side's lanes of the other
-  // side take a value that cannot win; a maximum is the minimum of ~x.
-  const __m128i flip = _mm_set1_epi16(std::numeric_limits<std::int16_t>::min());
-  const __m128i v0 = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(group)), flip);
-  const __m128i v1 =
-      _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 8)), flip);
-  const __m128i at = _mm_set1_epi16(static_cast<std::int16_t>(split));
-  const __m128i in0 = _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), at);
-  const __m128i in1 = _mm_cmplt_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), at);
-  const __m128i none = _mm_set1_epi16(std::numeric_limits<std::int16_t>::max());
-  const auto pick = [](__m128i mask, __m128i a, __m128i b) {
-    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-  };
-  const __m128i n0 = _mm_xor_si128(v0, _mm_set1_epi16(-1));  // ~v0
-  const __m128i n1 = _mm_xor_si128(v1, _mm_set1_epi16(-1));
-  const auto lowest = [&](__m128i x) {
-    x = _mm_min_epi16(x, _mm_srli_si128(x, 8));
-    x = _mm_min_epi16(x, _mm_srli_si128(x, 4));
-    x = _mm_min_epi16(x, _mm_srli_si128(x, 2));
-    return _mm_cvtsi128_si32(x) & 0xFFFF;  // still flipped
-  };
-  if (before != nullptr && split > 0) {
-    const int lo = lowest(_mm_min_epi16(pick(in0, v0, none), pick(in1, v1, none)));
-    const int hi = lowest(_mm_min_epi16(pick(in0, n0, none), pick(in1, n1, none)));
-    before->Add(
-        MinMax{static_cast<double>(lo ^ 0x8000), static_cast<double>((~hi & 0xFFFF) ^ 0x8000)});
-  }
-  if (after != nullptr) {
-    const int lo = lowest(_mm_min_epi16(pick(in0, none, v0), pick(in1, none, v1)));
-    const int hi = lowest(_mm_min_epi16(pick(in0, none, n0), pick(in1, none, n1)));
-    after->Add(
-        MinMax{static_cast<double>(lo ^ 0x8000), static_cast<double>((~hi & 0xFFFF) ^ 0x8000)});
-  }
-#else
-  for (std::size_t i = 0; i < kGroupSize; ++i) {
-    MinMax* side = i < split ? before : after;
-    if (side != nullptr) side->Add(static_cast<double>(group[i]));
-  }
-#endif
+  if (before != nullptr && split > 0) before->Add(GroupExtremes16(group, 0, split));
+  if (after != nullptr) after->Add(GroupExtremes16(group, split, kGroupSize));
 }
 
 }  // namespace

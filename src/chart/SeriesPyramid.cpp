@@ -118,6 +118,16 @@ void SeriesPyramid<Value>::AddLevelRun(std::size_t level, std::size_t from, std:
                                        MinMax& result) const {
   // [from, to) never crosses a kFanOut boundary, so it lies in one chunk.
   if (from >= to) return;
+  if constexpr (std::is_same_v<Value, std::uint16_t>) {
+    if (level == 0) {
+      // The whole group may be read: a chunk holds whole groups.
+      const std::size_t group = from & ~(kFanOut - 1);
+      result.Add(GroupExtremes16(m_values.RunFrom(group), from - group, to - group));
+    } else {
+      result.Add(EntryExtremes16(m_levels[level - 1].RunFrom(from), to - from));
+    }
+    return;
+  }
   if (level == 0) {
     const auto key = [](Value v) { return KeyOf(v); };
     AddRun(m_values.RunFrom(from), to - from, result, key, key);

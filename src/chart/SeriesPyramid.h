@@ -14,14 +14,10 @@
 
 #include "chart/AxisMapping.h"
 #include "chart/ChunkedVector.h"
+#include "chart/Extremes16.h"
 #include "chart/MinMax.h"
 
 namespace capmon::chart {
-
-struct Extremes16 {
-  std::uint16_t min;
-  std::uint16_t max;
-};
 
 // For one group of kFanOut 16-bit values (what a level-1 entry covers): the
 // extremes of the groups before it in its edge block (head) and of those
