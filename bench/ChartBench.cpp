@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "SensorData.h"
 #include "chart/LineRaster.h"
@@ -69,19 +70,32 @@ BENCHMARK(BM_PaintResting)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmar
 void BM_PaintEveryPoint(benchmark::State& state) { Paint(state, TChart::LinePath::EveryPoint); }
 BENCHMARK(BM_PaintEveryPoint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// The plot of a 590 x 258 chart, as the reduction and the rasteriser see it.
+constexpr int kPlotWidth = 507;
+constexpr int kPlotHeight = 206;
+
+capmon::chart::LineView PlotView(TChart& chart) {
+  const QRectF range = chart.VisibleRange();
+  return {capmon::chart::AxisMapping(range.left(), range.right(), kPlotWidth, false),
+          capmon::chart::AxisMapping(range.top(), range.bottom(), kPlotHeight, true), kPlotWidth,
+          kPlotHeight};
+}
+
+void ReduceAll(TChart& chart, const capmon::chart::LineView& view,
+               std::vector<capmon::chart::PixelPoint>& out) {
+  for (int s = 0; s < 5; ++s) {
+    capmon::chart::ReducedPolyline(chart.Series(s)->Store(), view, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
 // The reduction alone, per series: what the pyramid queries cost.
 void BM_Reduce(benchmark::State& state) {
   TChart& chart = ChartWith(static_cast<std::size_t>(state.range(0)));
-  const QRectF range = chart.VisibleRange();
-  const capmon::chart::LineView view{
-      capmon::chart::AxisMapping(range.left(), range.right(), 507, false),
-      capmon::chart::AxisMapping(range.top(), range.bottom(), 206, true), 507, 206};
+  const capmon::chart::LineView view = PlotView(chart);
   std::vector<capmon::chart::PixelPoint> out;
   for (auto _ : state) {
-    for (int s = 0; s < 5; ++s) {
-      capmon::chart::ReducedPolyline(chart.Series(s)->Store(), view, out);
-      benchmark::DoNotOptimize(out.data());
-    }
+    ReduceAll(chart, view, out);
   }
   state.counters["points_out"] = static_cast<double>(out.size());
 }
@@ -92,10 +106,7 @@ BENCHMARK(BM_Reduce)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMi
 // every read of the store then waits on memory.
 void BM_ReduceCold(benchmark::State& state) {
   TChart& chart = ChartWith(static_cast<std::size_t>(state.range(0)));
-  const QRectF range = chart.VisibleRange();
-  const capmon::chart::LineView view{
-      capmon::chart::AxisMapping(range.left(), range.right(), 507, false),
-      capmon::chart::AxisMapping(range.top(), range.bottom(), 206, true), 507, 206};
+  const capmon::chart::LineView view = PlotView(chart);
   std::vector<capmon::chart::PixelPoint> out;
   std::vector<std::uint64_t> other(std::size_t{32} << 17);  // 32 MiB, past any cache here
   std::uint64_t seed = 1;
@@ -105,10 +116,7 @@ void BM_ReduceCold(benchmark::State& state) {
     ++seed;
     benchmark::DoNotOptimize(other.data());
     state.ResumeTiming();
-    for (int s = 0; s < 5; ++s) {
-      capmon::chart::ReducedPolyline(chart.Series(s)->Store(), view, out);
-      benchmark::DoNotOptimize(out.data());
-    }
+    ReduceAll(chart, view, out);
   }
 }
 BENCHMARK(BM_ReduceCold)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
@@ -117,12 +125,9 @@ BENCHMARK(BM_ReduceCold)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark:
 // layer of the plot's size; the pixels it sets are the ink of the picture.
 void BM_Draw(benchmark::State& state) {
   TChart& chart = ChartWith(static_cast<std::size_t>(state.range(0)));
-  const QRectF range = chart.VisibleRange();
-  const int width = 507;
-  const int height = 206;
-  const capmon::chart::LineView view{
-      capmon::chart::AxisMapping(range.left(), range.right(), width, false),
-      capmon::chart::AxisMapping(range.top(), range.bottom(), height, true), width, height};
+  const int width = kPlotWidth;
+  const int height = kPlotHeight;
+  const capmon::chart::LineView view = PlotView(chart);
   std::vector<std::vector<capmon::chart::PixelPoint>> lines(5);
   for (int s = 0; s < 5; ++s) {
     capmon::chart::ReducedPolyline(chart.Series(s)->Store(), view,
