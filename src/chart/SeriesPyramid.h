@@ -41,10 +41,11 @@ class SeriesPyramid {
   using Entry = BlockExtremes<Value>;
   // 16-bit values also keep an EdgeExtremes16 for every group in the blocks
   // of kEdgeLevel, once a block is complete: a range's ragged end inside
-  // such a block is then one entry and at most kFanOut values beside the
-  // cut, in the cache line a paint reads there anyway, where the pyramid
-  // needs a descent through three levels (at millions of points, a wait on
-  // memory at each). Half a byte a value.
+  // such a block is then one entry plus at most kFanOut values beside the
+  // cut (in the cache line a paint reads there anyway, for the values at
+  // the column's ends), where the pyramid needs a descent through three
+  // levels: at millions of points, a wait on memory at each. Half a byte a
+  // value.
   static constexpr std::size_t kEdgeLevel = 3;
   static constexpr bool kHasEdges = std::is_same_v<Value, std::uint16_t>;
 
