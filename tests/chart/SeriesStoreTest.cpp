@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -36,10 +37,12 @@ std::vector<double> RandomValues(std::size_t n, unsigned seed) {
   return v;
 }
 
+// The values are made when a test runs, not when the cases are listed: the
+// large ones take seconds to make under the sanitizers.
 struct StoreCase {
   std::string name;
-  std::vector<double> values;
-  std::vector<double> before;  // appended and cleared first, when not empty
+  std::function<std::vector<double>()> values;
+  std::function<std::vector<double>()> before;  // appended and cleared first, when set
 };
 
 void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
@@ -47,15 +50,18 @@ void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
 class StoreVsBruteForce : public ::testing::TestWithParam<StoreCase> {
  protected:
   void SetUp() override {
-    for (double y : GetParam().before) store.Append(y);
-    if (!GetParam().before.empty()) store.Clear();
-    for (double y : GetParam().values) store.Append(y);
+    if (GetParam().before) {
+      for (double y : GetParam().before()) store.Append(y);
+      store.Clear();
+    }
+    values = GetParam().values();
+    for (double y : values) store.Append(y);
   }
 
   // Every range for small stores; for large ones, ranges around the block
   // and chunk boundaries plus random ones.
   std::vector<std::pair<std::size_t, std::size_t>> Ranges() const {
-    const std::size_t n = GetParam().values.size();
+    const std::size_t n = values.size();
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     if (n <= 300) {
       for (std::size_t a = 0; a < n; ++a) {
@@ -85,11 +91,12 @@ class StoreVsBruteForce : public ::testing::TestWithParam<StoreCase> {
     return ranges;
   }
 
+  std::vector<double> values;
   SeriesStore store;
 };
 
 TEST_P(StoreVsBruteForce, HoldsEveryValueExactly) {
-  const auto& v = GetParam().values;
+  const auto& v = values;
   ASSERT_EQ(store.Count(), v.size());
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (std::isnan(v[i])) {
@@ -101,7 +108,7 @@ TEST_P(StoreVsBruteForce, HoldsEveryValueExactly) {
 }
 
 TEST_P(StoreVsBruteForce, RangeExtremesMatch) {
-  const auto& v = GetParam().values;
+  const auto& v = values;
   for (const auto& [a, b] : Ranges()) {
     const MinMax expected = BruteMinMax(v, a, b);
     const MinMax got = store.RangeMinMax(a, b);
@@ -138,7 +145,7 @@ void ForEachColumnLayout(std::size_t n, Check check) {
 }
 
 TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesMatch) {
-  const auto& v = GetParam().values;
+  const auto& v = values;
   ForEachColumnLayout(v.size(), [&](const std::vector<std::size_t>& bounds) {
     const std::size_t columns = bounds.size() - 1;
     std::vector<MinMax> got(columns);
@@ -153,7 +160,7 @@ TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesMatch) {
 TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesMatchAtPixelResolution) {
   // What a paint asks for: extremes that map to the true extremes' pixels,
   // on coarse and fine, upright and inverted axes over the data's range.
-  const auto& v = GetParam().values;
+  const auto& v = values;
   const MinMax range = store.FiniteMinMax().value_or(MinMax{0.0, 1.0});
   for (const int pixels : {7, 206, 5000}) {
     for (const bool inverted : {false, true}) {
@@ -177,7 +184,7 @@ TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesMatchAtPixelResolution) {
 }
 
 TEST_P(StoreVsBruteForce, AutoscaleExtremesSkipNonFinite) {
-  const auto& v = GetParam().values;
+  const auto& v = values;
   MinMax expected;
   bool any = false;
   for (double y : v) {
@@ -194,35 +201,54 @@ TEST_P(StoreVsBruteForce, AutoscaleExtremesSkipNonFinite) {
 }
 
 std::vector<StoreCase> StoreCases() {
-  std::vector<double> descending(5000);
-  for (std::size_t i = 0; i < descending.size(); ++i)
-    descending[i] = 5000.0 - static_cast<double>(i);
-  std::vector<double> nonFinite = RandomValues(700, 4);
-  for (std::size_t i = 0; i < nonFinite.size(); i += 37) nonFinite[i] = kNaN;
-  nonFinite[100] = kInf;
-  nonFinite[101] = -kInf;
-  // Flat with rare spikes: a range's extremes are often one value in a
-  // ragged end, next to blocks that hold nothing outside the middle's.
-  std::vector<double> sparseSpikes(70000, 1000.0);
-  for (std::size_t i = 5; i < sparseSpikes.size(); i += 997)
-    sparseSpikes[i] = (i / 997) % 2 == 0 ? 5000.0 : -5000.0;
-  // 16-bit integers until late, when one fraction turns them all to doubles.
-  std::vector<double> widenedLate = RandomValues(600000, 8);
-  widenedLate[550001] = 0.5;
+  const auto random = [](std::size_t n, unsigned seed) {
+    return [n, seed] { return RandomValues(n, seed); };
+  };
+  const auto same = [](std::vector<double> v) { return [v] { return v; }; };
   return {
-      {"OnePoint", {42.0}, {}},
-      {"SparseSpikes", sparseSpikes, {}},
-      {"OneBlock", RandomValues(16, 1), {}},
-      {"JustPastABlock", RandomValues(17, 2), {}},
-      {"TwoLevelsAndARaggedTail", RandomValues(300, 3), {}},
-      {"AllEqual", std::vector<double>(4100, 7.0), {}},
-      {"Descending", descending, {}},
-      {"NaNAndInfinities", nonFinite, {}},
-      {"OnlyNaN", std::vector<double>(40, kNaN), {}},
+      {"OnePoint", same({42.0}), {}},
+      // Flat with rare spikes: a range's extremes are often one value in a
+      // ragged end, next to blocks that hold nothing outside the middle's.
+      {"SparseSpikes",
+       [] {
+         std::vector<double> v(70000, 1000.0);
+         for (std::size_t i = 5; i < v.size(); i += 997)
+           v[i] = (i / 997) % 2 == 0 ? 5000.0 : -5000.0;
+         return v;
+       },
+       {}},
+      {"OneBlock", random(16, 1), {}},
+      {"JustPastABlock", random(17, 2), {}},
+      {"TwoLevelsAndARaggedTail", random(300, 3), {}},
+      {"AllEqual", same(std::vector<double>(4100, 7.0)), {}},
+      {"Descending",
+       [] {
+         std::vector<double> v(5000);
+         for (std::size_t i = 0; i < v.size(); ++i) v[i] = 5000.0 - static_cast<double>(i);
+         return v;
+       },
+       {}},
+      {"NaNAndInfinities",
+       [] {
+         std::vector<double> v = RandomValues(700, 4);
+         for (std::size_t i = 0; i < v.size(); i += 37) v[i] = kNaN;
+         v[100] = kInf;
+         v[101] = -kInf;
+         return v;
+       },
+       {}},
+      {"OnlyNaN", same(std::vector<double>(40, kNaN)), {}},
       // A chunk holds 2^20 16-bit values, or 2^18 doubles.
-      {"PastChunkBoundaries", RandomValues(1100000, 5), {}},
-      {"WidenedLatePastChunkBoundaries", widenedLate, {}},
-      {"AfterClear", RandomValues(50000, 6), RandomValues(20000, 7)},
+      {"PastChunkBoundaries", random(1100000, 5), {}},
+      // 16-bit integers until late, when one fraction turns them all to doubles.
+      {"WidenedLatePastChunkBoundaries",
+       [] {
+         std::vector<double> v = RandomValues(600000, 8);
+         v[550001] = 0.5;
+         return v;
+       },
+       {}},
+      {"AfterClear", random(50000, 6), random(20000, 7)},
   };
 }
 
