@@ -16,9 +16,7 @@ probe_wait 30 alabel "$PROBE_PRODUCT"
 probe_wait 5 blabel "GCS-1000"
 
 "$E2E_TOOLS/e2e_feed" --device "$(e2e_hidg)" --count 1000 --rate 500 --expect "$E2E_OUT/want.txt"
-# Under software emulation on a busy host the guest can run several times
-# slower than usual: a minute was once not enough for 1000 lines.
-probe_wait 120 memo_lines 1001
+probe_wait 60 memo_lines 1001
 probe_wait 5 series "1000 1000 1000 1000 1000"
 probe_cmd dump
 [ "$(head -n 1 "$PROBE_DIR/memo.txt")" = Memo1 ] || e2e_fail "the first memo line is not Memo1"
