@@ -40,6 +40,19 @@ class ChunkedVector {
     ++m_size;
   }
 
+  // Appends `count` elements, left for the caller to write through the
+  // pointer before the next append: the way to add a block at once.
+  // Precondition: count is a power of two no larger than kChunkSize, and
+  // Size() is a multiple of it (so the block lies in one chunk).
+  T* Grow(std::size_t count) {
+    const std::size_t chunk = m_size / kChunkSize;
+    if (chunk == m_chunks.size()) AddChunk();
+    if (m_size == kPromoteAt) PromoteFirstChunk();
+    T* block = &m_chunks[chunk][m_size % kChunkSize];
+    m_size += count;
+    return block;
+  }
+
   // Precondition: i < Size().
   const T& operator[](std::size_t i) const { return m_chunks[i / kChunkSize][i % kChunkSize]; }
 

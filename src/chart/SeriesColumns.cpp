@@ -9,19 +9,21 @@
 // drifting signal, often).
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "chart/SeriesStore.h"
+#include "chart/SeriesPyramid.h"
 
 namespace capmon::chart {
 
 namespace {
 
-bool Inside(const MinMax& block, const MinMax& held) {
+template <typename Entry>
+bool Inside(const Entry& block, const MinMax& held) {
   return block.min >= held.min && block.max <= held.max;
 }
 
@@ -64,19 +66,33 @@ MinMax RunExtremes(const MinMax* p, std::size_t n) {
 #endif
 }
 
+MinMax RunExtremes(const Extremes16* p, std::size_t n) { return EntryExtremes16(p, n); }
+
+// The extremes of group[0, split) and of group[split, kGroupSize), split <
+// kGroupSize, of a group of 16-bit values.
+constexpr std::size_t kGroupSize = 16;
+void SplitExtremes(const std::uint16_t* group, std::size_t split, MinMax* before, MinMax* after) {
+  if (before != nullptr && split > 0) before->Add(GroupExtremes16(group, 0, split));
+  if (after != nullptr) after->Add(GroupExtremes16(group, split, kGroupSize));
+}
+
 }  // namespace
 
-bool SeriesStore::CutStep(std::size_t p, std::size_t level, const AxisMapping* pixels,
-                          MinMax*& left, MinMax*& right) const {
+// Inlined into the cut loop below: thousands of steps per paint.
+template <typename Value>
+[[gnu::always_inline]] inline bool SeriesPyramid<Value>::CutStep(std::size_t p, std::size_t level,
+                                                                 const AxisMapping* pixels,
+                                                                 MinMax*& left,
+                                                                 MinMax*& right) const {
   const std::size_t q = p >> (kFanOutBits * level);
   if (q < LevelSize(level)) {  // a complete block: it may settle both sides
-    const MinMax& block = m_levels[level - 1][q];
+    const Entry& block = m_levels[level - 1][q];
     if (left != nullptr && Inside(block, *left)) left = nullptr;
     if (right != nullptr && Inside(block, *right)) right = nullptr;
     if (pixels != nullptr && (left != nullptr || right != nullptr)) {
       int a = 0;
       int b = 0;
-      pixels->ToPixels(block.min, block.max, a, b);
+      pixels->ToPixels(static_cast<double>(block.min), static_cast<double>(block.max), a, b);
       if (left != nullptr && InsidePixels(a, b, *left, *pixels)) left = nullptr;
       if (right != nullptr && InsidePixels(a, b, *right, *pixels)) right = nullptr;
     }
@@ -96,8 +112,35 @@ bool SeriesStore::CutStep(std::size_t p, std::size_t level, const AxisMapping* p
   return !startsAtP;  // always done at level 0
 }
 
-void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns, MinMax* out,
-                                 const AxisMapping* pixels) const {
+template <typename Value>
+[[gnu::always_inline]] inline bool SeriesPyramid<Value>::EdgeStep(std::size_t p, MinMax* left,
+                                                                  MinMax* right) const {
+  if constexpr (kHasEdges) {
+    static_assert(kFanOut == kGroupSize);
+    if (p >= m_edges.Size() << kFanOutBits) return false;  // the unfinished last block
+    constexpr std::size_t kGroups = BlockSpan(kEdgeLevel - 1);
+    const std::size_t g = p >> kFanOutBits;
+    const std::size_t j = g & (kGroups - 1);  // the group's place in its block
+    const EdgeExtremes16& e = m_edges[g];
+    // The groups before and after p's, whole (none at a block's ends), and
+    // p's own group's values on each side of it.
+    if (left != nullptr && j > 0) {
+      left->Add(MinMax{static_cast<double>(e.headMin), static_cast<double>(e.headMax)});
+    }
+    if (right != nullptr && j + 1 < kGroups) {
+      right->Add(MinMax{static_cast<double>(e.tailMin), static_cast<double>(e.tailMax)});
+    }
+    SplitExtremes(m_values.RunFrom(g << kFanOutBits), p & (kFanOut - 1), left, right);
+    return true;
+  } else {
+    (void)p, (void)left, (void)right;
+    return false;
+  }
+}
+
+template <typename Value>
+void SeriesPyramid<Value>::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
+                                          MinMax* out, const AxisMapping* pixels) const {
   if (columns == 0) return;
   const std::size_t average = (bounds[columns] - bounds[0]) / columns;
   std::size_t level = 0;
@@ -106,8 +149,8 @@ void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
     for (std::size_t k = 0; k < columns; ++k) out[k] = RangeMinMax(bounds[k], bounds[k + 1]);
     return;
   }
-  const ChunkedVector<MinMax>& blocks = m_levels[level - 1];
-  constexpr std::size_t kChunk = ChunkedVector<MinMax>::kChunkSize;
+  const ChunkedVector<Entry>& blocks = m_levels[level - 1];
+  constexpr std::size_t kChunk = ChunkedVector<Entry>::kChunkSize;
   const unsigned shift = kFanOutBits * static_cast<unsigned>(level);
   const std::size_t mask = BlockSpan(level) - 1;
   // A range that ends in the block it starts in has no cut of its own.
@@ -154,10 +197,14 @@ void SeriesStore::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
   for (std::size_t at = level; !cuts.empty(); --at) {
     std::size_t kept = 0;
     for (Cut& cut : cuts) {
+      if (at == kEdgeLevel && EdgeStep(cut.p, cut.left, cut.right)) continue;
       if (CutStep(cut.p, at, pixels, cut.left, cut.right)) cuts[kept++] = cut;
     }
     cuts.resize(kept);
   }
 }
+
+template class SeriesPyramid<std::uint16_t>;
+template class SeriesPyramid<double>;
 
 }  // namespace capmon::chart

@@ -58,4 +58,24 @@ TEST(ChunkedVector, MovingTheFirstChunkOntoHugePagesKeepsEveryValue) {
   }
 }
 
+// Blocks written through Grow, with single appends before them, across chunk
+// boundaries and (in real chunks) across the move of the first one.
+template <typename Vector>
+void CheckGrownBlocks(std::size_t block, std::size_t blocks) {
+  Vector v;
+  for (std::uint32_t i = 0; i < block; ++i) v.PushBack(i);
+  for (std::size_t b = 1; b < blocks; ++b) {
+    std::uint32_t* run = v.Grow(block);
+    ASSERT_EQ(v.Size(), (b + 1) * block);
+    for (std::size_t k = 0; k < block; ++k) run[k] = static_cast<std::uint32_t>(b * block + k);
+  }
+  for (std::size_t i = 0; i < v.Size(); ++i) ASSERT_EQ(v[i], i) << i;
+}
+
+TEST(ChunkedVector, GrownBlocksKeepTheirValuesAcrossChunksAndTheMove) {
+  CheckGrownBlocks<Small>(4, 40);
+  using Real = capmon::chart::ChunkedVector<std::uint32_t>;
+  CheckGrownBlocks<Real>(4096, Real::kChunkSize / 4096 + 3);
+}
+
 }  // namespace

@@ -1,0 +1,97 @@
+#pragma once
+
+// Extremes of 16-bit values and of 16-bit pyramid entries, eight lanes at a
+// time where SSE2 is there: the runs a paint adds up are short, and a scalar
+// chain of compares is most of their cost.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "chart/MinMax.h"
+
+namespace capmon::chart {
+
+struct Extremes16 {
+  std::uint16_t min;
+  std::uint16_t max;
+};
+
+#if defined(__SSE2__)
+namespace simd16 {
+
+// Signed 16-bit compares order the values once their top bit is flipped;
+// the maximum is the minimum of the complement.
+inline __m128i Flip(__m128i v) {
+  return _mm_xor_si128(v, _mm_set1_epi16(std::numeric_limits<std::int16_t>::min()));
+}
+inline __m128i Not(__m128i v) { return _mm_xor_si128(v, _mm_set1_epi16(-1)); }
+// Lane 0 (and, with `pairs`, lane 1 as well) of the minimum over lanes
+// that are 1 apart (2 apart with `pairs`).
+inline int LowestLane(__m128i x, bool pairs) {
+  x = _mm_min_epi16(x, _mm_srli_si128(x, 8));
+  x = _mm_min_epi16(x, _mm_srli_si128(x, 4));
+  if (!pairs) x = _mm_min_epi16(x, _mm_srli_si128(x, 2));
+  return _mm_cvtsi128_si32(x);
+}
+inline double Unflip(int lane) { return static_cast<double>((lane & 0xFFFF) ^ 0x8000); }
+inline double UnflipNot(int lane) { return static_cast<double>((~lane & 0xFFFF) ^ 0x8000); }
+
+}  // namespace simd16
+#endif
+
+// The extremes of group[from, to), 0 <= from < to <= 16, where all 16
+// values of the group may be read (those outside the range count for
+// nothing, whatever they hold).
+inline MinMax GroupExtremes16(const std::uint16_t* group, std::size_t from, std::size_t to) {
+#if defined(__SSE2__)
+  using namespace simd16;
+  const __m128i v0 = Flip(_mm_loadu_si128(reinterpret_cast<const __m128i*>(group)));
+  const __m128i v1 = Flip(_mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 8)));
+  const __m128i lane0 = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i lane1 = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i a = _mm_set1_epi16(static_cast<std::int16_t>(from - 1));
+  const __m128i b = _mm_set1_epi16(static_cast<std::int16_t>(to));
+  const __m128i in0 = _mm_and_si128(_mm_cmpgt_epi16(lane0, a), _mm_cmplt_epi16(lane0, b));
+  const __m128i in1 = _mm_and_si128(_mm_cmpgt_epi16(lane1, a), _mm_cmplt_epi16(lane1, b));
+  const __m128i none = _mm_set1_epi16(std::numeric_limits<std::int16_t>::max());
+  const auto pick = [&](__m128i mask, __m128i v) {
+    return _mm_or_si128(_mm_and_si128(mask, v), _mm_andnot_si128(mask, none));
+  };
+  const int lo = LowestLane(_mm_min_epi16(pick(in0, v0), pick(in1, v1)), false);
+  const int hi = LowestLane(_mm_min_epi16(pick(in0, Not(v0)), pick(in1, Not(v1))), false);
+  return {Unflip(lo), UnflipNot(hi)};
+#else
+  MinMax m;
+  for (std::size_t i = from; i < to; ++i) m.Add(static_cast<double>(group[i]));
+  return m;
+#endif
+}
+
+// The extremes of n neighbouring entries (none when n is 0).
+inline MinMax EntryExtremes16(const Extremes16* p, std::size_t n) {
+  MinMax m;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  using namespace simd16;
+  if (n >= 4) {
+    // Four entries a register, (min, max) in lane pairs: the minimum of the
+    // values lands in lane 0, that of the complements in lane 1.
+    __m128i lo = _mm_set1_epi16(std::numeric_limits<std::int16_t>::max());
+    __m128i hi = lo;
+    for (; i + 4 <= n; i += 4) {
+      const __m128i v = Flip(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+      lo = _mm_min_epi16(lo, v);
+      hi = _mm_min_epi16(hi, Not(v));
+    }
+    m = {Unflip(LowestLane(lo, true)), UnflipNot(LowestLane(hi, true) >> 16)};
+  }
+#endif
+  for (; i < n; ++i) m.Add(MinMax{static_cast<double>(p[i].min), static_cast<double>(p[i].max)});
+  return m;
+}
+
+}  // namespace capmon::chart
