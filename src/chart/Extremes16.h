@@ -4,6 +4,7 @@
 // time where SSE2 is there: the runs a paint adds up are short, and a scalar
 // chain of compares is most of their cost.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -93,5 +94,65 @@ inline MinMax EntryExtremes16(const Extremes16* p, std::size_t n) {
   for (; i < n; ++i) m.Add(MinMax{static_cast<double>(p[i].min), static_cast<double>(p[i].max)});
   return m;
 }
+
+// Extremes packed so that combining two takes one signed 16-bit minimum per
+// lane, with no conversion and no branch: a (min, max) pair is the 32 bits
+// (min ^ 0x8000) | (max ^ 0x7FFF) << 16, the lanes' signed order following
+// min's and running against max's. Extremes16 and a head or tail of
+// EdgeExtremes16 (see SeriesPyramid.h) pack by one exclusive or, and the
+// empty (0xFFFF, 0) they use for "none" packs to kNone, which combines as
+// nothing.
+namespace packed16 {
+
+inline constexpr std::uint32_t kKey = 0x7FFF8000u;
+inline constexpr std::uint32_t kNone = 0x7FFF7FFFu;
+
+inline std::uint32_t Combine(std::uint32_t a, std::uint32_t b) {
+#if defined(__SSE2__)
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_min_epi16(
+      _mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
+#else
+  const auto lane = [](std::uint32_t v, int k) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v >> (16 * k)));
+  };
+  std::uint32_t r = 0;
+  for (int k = 0; k < 2; ++k) {
+    const std::int16_t m = std::min(lane(a, k), lane(b, k));
+    r |= static_cast<std::uint32_t>(static_cast<std::uint16_t>(m)) << (16 * k);
+  }
+  return r;
+#endif
+}
+
+// Precondition: p packs at least one value.
+inline MinMax Unpack(std::uint32_t p) {
+  p ^= kKey;
+  return {static_cast<double>(p & 0xFFFFu), static_cast<double>(p >> 16)};
+}
+
+// The packed extremes of n neighbouring entries (kNone when n is 0).
+inline std::uint32_t Entries(const Extremes16* p, std::size_t n) {
+  std::size_t i = 0;
+  std::uint32_t r = kNone;
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128i key = _mm_set1_epi32(static_cast<int>(kKey));
+    __m128i acc = _mm_set1_epi32(static_cast<int>(kNone));
+    for (; i + 4 <= n; i += 4) {
+      acc = _mm_min_epi16(
+          acc, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), key));
+    }
+    acc = _mm_min_epi16(acc, _mm_srli_si128(acc, 8));
+    acc = _mm_min_epi16(acc, _mm_srli_si128(acc, 4));
+    r = static_cast<std::uint32_t>(_mm_cvtsi128_si32(acc));
+  }
+#endif
+  for (; i < n; ++i) {
+    r = Combine(r, (std::uint32_t{p[i].min} | std::uint32_t{p[i].max} << 16) ^ kKey);
+  }
+  return r;
+}
+
+}  // namespace packed16
 
 }  // namespace capmon::chart

@@ -110,14 +110,8 @@ class Reducer {
       ColumnBounds(x, a, b, m_bounds, m_columns);
       const std::size_t columns = m_bounds.size() - 1;
       m_extremes.resize(columns);
-      m_store.ColumnExtremes(m_bounds.data(), columns, m_extremes.data(), &m_view.y);
-      // The ends' values, gathered in a loop of their own: at millions of
-      // points each is a cache miss, and independent loads overlap.
       m_ends.resize(2 * columns);
-      for (std::size_t k = 0; k < columns; ++k) {
-        m_ends[2 * k] = m_store.Y(m_bounds[k]);
-        m_ends[2 * k + 1] = m_store.Y(m_bounds[k + 1] - 1);
-      }
+      m_store.ColumnExtremes(m_bounds.data(), columns, m_extremes.data(), &m_view.y, m_ends.data());
       const std::size_t start = m_out.size();
       m_out.resize(start + 4 * columns);
       PixelPoint* out = m_out.data() + start;

@@ -140,6 +140,24 @@ template <typename Value>
 
 template <typename Value>
 void SeriesPyramid<Value>::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
+                                          MinMax* out, const AxisMapping* pixels,
+                                          double* ends) const {
+  std::size_t done = 0;
+  if constexpr (kHasEdges) done = EdgeColumns(bounds, columns, out, ends);
+  if (done == columns) return;
+  PyramidColumns(bounds + done, columns - done, out + done, pixels);
+  if (ends != nullptr) {
+    // In a loop of their own: at millions of points each is a cache miss,
+    // and independent loads overlap.
+    for (std::size_t k = done; k < columns; ++k) {
+      ends[2 * k] = static_cast<double>(m_values[bounds[k]]);
+      ends[2 * k + 1] = static_cast<double>(m_values[bounds[k + 1] - 1]);
+    }
+  }
+}
+
+template <typename Value>
+void SeriesPyramid<Value>::PyramidColumns(const std::size_t* bounds, std::size_t columns,
                                           MinMax* out, const AxisMapping* pixels) const {
   if (columns == 0) return;
   const std::size_t average = (bounds[columns] - bounds[0]) / columns;

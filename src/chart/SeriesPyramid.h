@@ -56,8 +56,9 @@ class SeriesPyramid {
   Value Y(std::size_t i) const { return m_values[i]; }
 
   MinMax RangeMinMax(std::size_t a, std::size_t b) const;
+  // See SeriesStore::ColumnExtremes.
   void ColumnExtremes(const std::size_t* bounds, std::size_t columns, MinMax* out,
-                      const AxisMapping* pixels) const;
+                      const AxisMapping* pixels, double* ends) const;
 
  private:
   std::size_t LevelSize(std::size_t level) const {
@@ -79,11 +80,24 @@ class SeriesPyramid {
   // that block has them (it is complete): true when it did.
   bool EdgeStep(std::size_t p, MinMax* left, MinMax* right) const;
   void AddEdges();
+  // The columns cut at the pyramid's levels, down to the values where needed.
+  void PyramidColumns(const std::size_t* bounds, std::size_t columns, MinMax* out,
+                      const AxisMapping* pixels) const;
+  // The first m columns, those that end inside the complete edge blocks, when
+  // they are long enough to be cut at kEdgeLevel: each cut then reads one
+  // group of values and its edge extremes, and nothing else. Returns m.
+  std::size_t EdgeColumns(const std::size_t* bounds, std::size_t columns, MinMax* out,
+                          double* ends) const;
 
   ChunkedVector<Value> m_values;
   std::vector<ChunkedVector<Entry>> m_levels;
   ChunkedVector<EdgeExtremes16> m_edges;  // one per group of the complete edge blocks
 };
+
+template <>
+std::size_t SeriesPyramid<std::uint16_t>::EdgeColumns(const std::size_t* bounds,
+                                                      std::size_t columns, MinMax* out,
+                                                      double* ends) const;
 
 extern template class SeriesPyramid<std::uint16_t>;
 extern template class SeriesPyramid<double>;

@@ -48,12 +48,16 @@ class SeriesStore {
   // .max are values of the range whose ToPixel is that of its true minimum
   // and maximum. A paint needs no more, and it lets most of the ragged ends
   // at the cuts go unread.
+  //
+  // With `ends`, also the ends of each range: ends[2k] = Y(bounds[k]) and
+  // ends[2k + 1] = Y(bounds[k + 1] - 1). They lie where the cuts are read
+  // anyway.
   void ColumnExtremes(const std::size_t* bounds, std::size_t columns, MinMax* out,
-                      const AxisMapping* pixels = nullptr) const {
+                      const AxisMapping* pixels = nullptr, double* ends = nullptr) const {
     if (m_wide) {
-      m_doubles.ColumnExtremes(bounds, columns, out, pixels);
+      m_doubles.ColumnExtremes(bounds, columns, out, pixels, ends);
     } else {
-      m_narrow.ColumnExtremes(bounds, columns, out, pixels);
+      m_narrow.ColumnExtremes(bounds, columns, out, pixels, ends);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -144,15 +145,22 @@ void ForEachColumnLayout(std::size_t n, Check check) {
   }
 }
 
-TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesMatch) {
+// The same value, NaN included, to the bit.
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesAndEndsMatch) {
   const auto& v = values;
   ForEachColumnLayout(v.size(), [&](const std::vector<std::size_t>& bounds) {
     const std::size_t columns = bounds.size() - 1;
     std::vector<MinMax> got(columns);
-    store.ColumnExtremes(bounds.data(), columns, got.data());
+    std::vector<double> ends(2 * columns, -7.0);
+    store.ColumnExtremes(bounds.data(), columns, got.data(), nullptr, ends.data());
     for (std::size_t k = 0; k < columns; ++k) {
       ASSERT_EQ(got[k], BruteMinMax(v, bounds[k], bounds[k + 1]))
           << "[" << bounds[k] << ", " << bounds[k + 1] << ")";
+      ASSERT_TRUE(SameBits(ends[2 * k], v[bounds[k]])) << "first of range at " << bounds[k];
+      ASSERT_TRUE(SameBits(ends[2 * k + 1], v[bounds[k + 1] - 1]))
+          << "last of range up to " << bounds[k + 1];
     }
   });
 }
