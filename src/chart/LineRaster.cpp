@@ -54,9 +54,12 @@ struct Span {
   int bottom = -1;
 };
 
+// The stride is read once: a store through a pixel pointer could, for all
+// the compiler knows, change the grid it came from.
 void FillColumn(const PixelGrid& grid, int x, int from, int to, std::uint32_t pixel) {
-  std::uint32_t* p = grid.bits + from * grid.stride + x;
-  for (int y = from; y <= to; ++y, p += grid.stride) *p = pixel;
+  const std::ptrdiff_t stride = grid.stride;
+  std::uint32_t* p = grid.bits + from * stride + x;
+  for (int y = from; y <= to; ++y, p += stride) *p = pixel;
 }
 
 }  // namespace
@@ -115,8 +118,9 @@ void FillColumnPair(const PixelGrid& grid, const Span& left, const Span& right,
   FillColumn(grid, left.x, left.top, shareTop - 1, pixel);
   FillColumn(grid, right.x, right.top, shareTop - 1, pixel);
   const std::uint64_t two = (std::uint64_t{pixel} << 32) | pixel;
-  std::uint32_t* p = grid.bits + shareTop * grid.stride + left.x;
-  for (int y = shareTop; y <= shareBottom; ++y, p += grid.stride) std::memcpy(p, &two, 8);
+  const std::ptrdiff_t stride = grid.stride;
+  std::uint32_t* p = grid.bits + shareTop * stride + left.x;
+  for (int y = shareTop; y <= shareBottom; ++y, p += stride) std::memcpy(p, &two, 8);
   FillColumn(grid, left.x, shareBottom + 1, left.bottom, pixel);
   FillColumn(grid, right.x, shareBottom + 1, right.bottom, pixel);
 }
