@@ -6,7 +6,8 @@
 // descent stops as soon as the block it is in lies inside what both ranges
 // already hold, so the large low levels, far outside the caches at millions
 // of points, are read only near cuts where a range's extremes lie (with a
-// drifting signal, often).
+// drifting signal, often). Ranges of thousands of 16-bit values take a
+// shorter way still (SeriesEdgeColumns.cpp).
 
 #include <algorithm>
 #include <cstdint>
