@@ -40,9 +40,14 @@ asan:
 tsan:
 	$(MAKE) check PRESET=tsan
 
+# Every benchmark ten times, in random order, so that a busy moment of a
+# shared machine spreads over all of them instead of skewing one; compare
+# medians. BENCH_ARGS replaces these options.
+BENCH_ARGS ?= --benchmark_enable_random_interleaving=true --benchmark_repetitions=10 \
+	--benchmark_min_time=0.05 --benchmark_report_aggregates_only=true
 bench:
 	$(MAKE) build PRESET=release
-	build/release/bench/capmon_bench
+	build/release/bench/capmon_bench $(BENCH_ARGS)
 
 # The real HID stack in a qemu guest: a USB gadget board on dummy_hcd, udev,
 # hidapi, Xvfb. Downloads Debian's kernel image into build/e2e once.
