@@ -32,13 +32,7 @@ class ChunkedVector {
   static constexpr std::size_t kChunkSize = kChunkBytes / sizeof(T);
   static_assert((kChunkSize & (kChunkSize - 1)) == 0, "sizeof(T) must be a power of two");
 
-  void PushBack(const T& value) {
-    const std::size_t chunk = m_size / kChunkSize;
-    if (chunk == m_chunks.size()) AddChunk();
-    if (m_size == kPromoteAt) PromoteFirstChunk();
-    m_chunks[chunk][m_size % kChunkSize] = value;
-    ++m_size;
-  }
+  void PushBack(const T& value) { *Grow(1) = value; }
 
   // Appends `count` elements, left for the caller to write through the
   // pointer before the next append: the way to add a block at once.

@@ -124,6 +124,10 @@ inline std::uint32_t Combine(std::uint32_t a, std::uint32_t b) {
 #endif
 }
 
+inline std::uint32_t Pack(std::uint16_t min, std::uint16_t max) {
+  return (std::uint32_t{min} | std::uint32_t{max} << 16) ^ kKey;
+}
+
 // Precondition: p packs at least one value.
 inline MinMax Unpack(std::uint32_t p) {
   p ^= kKey;
@@ -148,7 +152,7 @@ inline std::uint32_t Entries(const Extremes16* p, std::size_t n) {
   }
 #endif
   for (; i < n; ++i) {
-    r = Combine(r, (std::uint32_t{p[i].min} | std::uint32_t{p[i].max} << 16) ^ kKey);
+    r = Combine(r, Pack(p[i].min, p[i].max));
   }
   return r;
 }

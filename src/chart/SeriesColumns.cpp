@@ -140,6 +140,14 @@ template <typename Value>
 }
 
 template <typename Value>
+std::size_t SeriesPyramid<Value>::CutLevel(const std::size_t* bounds, std::size_t columns) const {
+  const std::size_t average = (bounds[columns] - bounds[0]) / columns;
+  std::size_t level = 0;
+  while (level < m_levels.size() && 2 * BlockSpan(level + 1) <= average) ++level;
+  return level;
+}
+
+template <typename Value>
 void SeriesPyramid<Value>::ColumnExtremes(const std::size_t* bounds, std::size_t columns,
                                           MinMax* out, const AxisMapping* pixels,
                                           double* ends) const {
@@ -161,9 +169,7 @@ template <typename Value>
 void SeriesPyramid<Value>::PyramidColumns(const std::size_t* bounds, std::size_t columns,
                                           MinMax* out, const AxisMapping* pixels) const {
   if (columns == 0) return;
-  const std::size_t average = (bounds[columns] - bounds[0]) / columns;
-  std::size_t level = 0;
-  while (level < m_levels.size() && 2 * BlockSpan(level + 1) <= average) ++level;
+  const std::size_t level = CutLevel(bounds, columns);
   if (level == 0) {
     for (std::size_t k = 0; k < columns; ++k) out[k] = RangeMinMax(bounds[k], bounds[k + 1]);
     return;

@@ -71,8 +71,7 @@ std::uint64_t CutParts(const std::uint16_t* group, std::size_t split, const Edge
   std::uint32_t before = static_cast<std::uint32_t>(edges);
   std::uint32_t after = static_cast<std::uint32_t>(edges >> 32);
   for (std::size_t i = 0; i < 16; ++i) {
-    const std::uint32_t one =
-        (std::uint32_t{group[i]} | std::uint32_t{group[i]} << 16) ^ packed16::kKey;
+    const std::uint32_t one = packed16::Pack(group[i], group[i]);
     if (i < split) {
       before = packed16::Combine(before, one);
     } else {
@@ -92,11 +91,7 @@ std::size_t SeriesPyramid<std::uint16_t>::EdgeColumns(const std::size_t* bounds,
   constexpr unsigned kShift = kFanOutBits * kEdgeLevel;
   constexpr std::size_t kMask = BlockSpan(kEdgeLevel) - 1;
   if (columns == 0 || m_edges.Size() == 0) return 0;
-  // Long enough to be cut here, and not so long that a level higher up
-  // would serve the whole blocks inside them better.
-  const std::size_t average = (bounds[columns] - bounds[0]) / columns;
-  if (average < 2 * BlockSpan(kEdgeLevel)) return 0;
-  if (m_levels.size() > kEdgeLevel && average >= 2 * BlockSpan(kEdgeLevel + 1)) return 0;
+  if (CutLevel(bounds, columns) != kEdgeLevel) return 0;
   // The columns that end inside the complete edge blocks.
   const std::size_t complete = m_edges.Size() << kFanOutBits;
   std::size_t m = columns;

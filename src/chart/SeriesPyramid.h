@@ -80,6 +80,9 @@ class SeriesPyramid {
   // that block has them (it is complete): true when it did.
   bool EdgeStep(std::size_t p, MinMax* left, MinMax* right) const;
   void AddEdges();
+  // The level whose blocks the columns are cut at: the widest that fits
+  // twice into an average column (0: the values). Precondition: columns > 0.
+  std::size_t CutLevel(const std::size_t* bounds, std::size_t columns) const;
   // The columns cut at the pyramid's levels, down to the values where needed.
   void PyramidColumns(const std::size_t* bounds, std::size_t columns, MinMax* out,
                       const AxisMapping* pixels) const;
