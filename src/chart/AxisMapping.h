@@ -8,9 +8,6 @@
 // column bookkeeping and the column extremes rely on.
 
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <limits>
 
 namespace capmon::chart {
@@ -49,30 +46,8 @@ class AxisMapping {
   // ToPixel of two values at once, with the same result for each; what a
   // paint maps four times in every column.
   void ToPixels(double a, double b, int& pa, int& pb) const {
-#if defined(__SSE2__)
-    const __m128d minusInf = _mm_set1_pd(-std::numeric_limits<double>::infinity());
-    __m128d v = _mm_set_pd(b, a);
-    const __m128d nan = _mm_cmpunord_pd(v, v);
-    v = _mm_or_pd(_mm_and_pd(nan, minusInf), _mm_andnot_pd(nan, v));
-    const __m128d d =
-        m_inverted ? _mm_sub_pd(_mm_set1_pd(m_hi), v) : _mm_sub_pd(v, _mm_set1_pd(m_lo));
-    __m128d t = _mm_add_pd(_mm_mul_pd(d, _mm_set1_pd(m_scale)), _mm_set1_pd(0.5));
-    // Clamp as ToPixel does (t is not NaN here, but inf - inf can be).
-    const __m128d limit = _mm_set1_pd(kCoordinateLimit);
-    const __m128d over = _mm_cmpnlt_pd(t, limit);
-    t = _mm_or_pd(_mm_and_pd(over, limit), _mm_andnot_pd(over, t));
-    const __m128d under = _mm_cmpngt_pd(t, _mm_sub_pd(_mm_setzero_pd(), limit));
-    t = _mm_or_pd(_mm_and_pd(under, _mm_sub_pd(_mm_setzero_pd(), limit)), _mm_andnot_pd(under, t));
-    // floor: truncate, then step down where that went up.
-    const __m128i truncated = _mm_cvttpd_epi32(t);
-    const __m128d up = _mm_cmpgt_pd(_mm_cvtepi32_pd(truncated), t);
-    const __m128i result = _mm_add_epi32(truncated, _mm_shuffle_epi32(_mm_castpd_si128(up), 0x08));
-    pa = _mm_cvtsi128_si32(result);
-    pb = _mm_cvtsi128_si32(_mm_srli_si128(result, 4));
-#else
     pa = ToPixel(a);
     pb = ToPixel(b);
-#endif
   }
 
   // ToPixel(v) <= pixel, without rounding: for a v that is not NaN and a

@@ -2,23 +2,12 @@
 
 // An append-only array stored in fixed-size chunks, so a series of ten
 // million points grows without the pauses (and the doubled peak memory) of a
-// std::vector reallocation. Appending moves nothing but the first quarter of
-// the first chunk, once (see below): a pointer into the array stays valid
-// only until the next append.
-//
-// Chunks are 2 MiB (unless chosen otherwise), aligned to their size. The first starts on ordinary
-// pages, which the system commits only as they are written, so a short series costs little; later
-// ones are offered to the kernel as huge pages, and so is the first, moved once, when a quarter of
-// it is in use. At millions of points a paint reads a few values in every column, far apart: with
-// 4 KiB pages nearly each of those reads also misses the TLB.
-
-#include <sys/mman.h>
+// std::vector reallocation: appending never moves what is stored. A chunk's
+// pages are committed by the system only as they are written, so a short
+// series costs little.
 
 #include <cstddef>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -32,19 +21,13 @@ class ChunkedVector {
   static constexpr std::size_t kChunkSize = kChunkBytes / sizeof(T);
   static_assert((kChunkSize & (kChunkSize - 1)) == 0, "sizeof(T) must be a power of two");
 
-  void PushBack(const T& value) { *Grow(1) = value; }
-
-  // Appends `count` elements, left for the caller to write through the
-  // pointer before the next append: the way to add a block at once.
-  // Precondition: count is a power of two no larger than kChunkSize, and
-  // Size() is a multiple of it (so the block lies in one chunk).
-  T* Grow(std::size_t count) {
-    const std::size_t chunk = m_size / kChunkSize;
-    if (chunk == m_chunks.size()) AddChunk();
-    if (m_size == kPromoteAt) PromoteFirstChunk();
-    T* block = &m_chunks[chunk][m_size % kChunkSize];
-    m_size += count;
-    return block;
+  void PushBack(const T& value) {
+    if (m_size == m_chunks.size() * kChunkSize) {
+      // Left uninitialised: the pages stay uncommitted until written.
+      m_chunks.emplace_back(new T[kChunkSize]);
+    }
+    m_chunks[m_size / kChunkSize][m_size % kChunkSize] = value;
+    ++m_size;
   }
 
   // Precondition: i < Size().
@@ -63,33 +46,7 @@ class ChunkedVector {
   }
 
  private:
-  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  static constexpr bool kHuge = kChunkBytes % kHugePage == 0;
-  // 0 (never reached once a chunk exists) when chunks are not huge pages.
-  static constexpr std::size_t kPromoteAt = kHuge ? kChunkSize / 4 : 0;
-
-  struct Free {
-    void operator()(T* p) const { std::free(p); }
-  };
-
-  static T* Allocate(bool huge) {
-    void* memory = std::aligned_alloc(kChunkBytes, kChunkBytes);
-    if (memory == nullptr) throw std::bad_alloc();
-    // Only advice: without huge pages everything works the same, slower.
-    if (huge) madvise(memory, kChunkBytes, MADV_HUGEPAGE);
-    return static_cast<T*>(memory);
-  }
-
-  void AddChunk() { m_chunks.emplace_back(Allocate(kHuge && !m_chunks.empty())); }
-
-  // Pages already written stay small however they are advised, hence the move.
-  void PromoteFirstChunk() {
-    std::unique_ptr<T[], Free> moved(Allocate(true));
-    std::memcpy(moved.get(), m_chunks.front().get(), m_size * sizeof(T));
-    m_chunks.front() = std::move(moved);
-  }
-
-  std::vector<std::unique_ptr<T[], Free>> m_chunks;
+  std::vector<std::unique_ptr<T[]>> m_chunks;
   std::size_t m_size = 0;
 };
 

@@ -105,13 +105,10 @@ class Reducer {
       }
       if (begin < b) Column(begin, b);
     } else {
-      // Many points per column: find every column's range, then all their
-      // extremes in one pass over the pyramid.
+      // Many points per column: find every column's range, then its
+      // extremes from the pyramid.
       ColumnBounds(x, a, b, m_bounds, m_columns);
       const std::size_t columns = m_bounds.size() - 1;
-      m_extremes.resize(columns);
-      m_ends.resize(2 * columns);
-      m_store.ColumnExtremes(m_bounds.data(), columns, m_extremes.data(), &m_view.y, m_ends.data());
       const std::size_t start = m_out.size();
       m_out.resize(start + 4 * columns);
       PixelPoint* out = m_out.data() + start;
@@ -119,10 +116,13 @@ class Reducer {
       for (std::size_t k = 0; k < columns; ++k, out += 4) {
         // First, top, bottom, last: what the column's segments set, however
         // few points it holds.
+        const std::size_t from = m_bounds[k];
+        const std::size_t to = m_bounds[k + 1];
+        const MinMax all = m_store.RangeMinMax(from, to);
         const int column = m_columns[k];
         int rows[4];
-        y.ToPixels(m_ends[2 * k], m_extremes[k].max, rows[0], rows[1]);
-        y.ToPixels(m_extremes[k].min, m_ends[2 * k + 1], rows[2], rows[3]);
+        y.ToPixels(m_store.Y(from), all.max, rows[0], rows[1]);
+        y.ToPixels(all.min, m_store.Y(to - 1), rows[2], rows[3]);
         for (int r = 0; r < 4; ++r) out[r] = {column, rows[r]};
       }
     }
@@ -154,8 +154,6 @@ class Reducer {
   std::vector<PixelPoint>& m_out;
   std::vector<std::size_t> m_bounds;
   std::vector<int> m_columns;
-  std::vector<MinMax> m_extremes;
-  std::vector<double> m_ends;
 };
 
 }  // namespace

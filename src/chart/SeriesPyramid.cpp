@@ -18,32 +18,6 @@ template <typename K>
 constexpr K kLowest = std::numeric_limits<K>::has_infinity ? -std::numeric_limits<K>::infinity()
                                                            : std::numeric_limits<K>::lowest();
 
-// Extremes of a short contiguous run, in four independent chains: a single
-// running min/max makes every element wait for the one before.
-template <typename Entry, typename Lo, typename Hi>
-void AddRun(const Entry* p, std::size_t count, MinMax& result, Lo lo, Hi hi) {
-  using K = decltype(lo(*p));
-  K mn[4] = {kHighest<K>, kHighest<K>, kHighest<K>, kHighest<K>};
-  K mx[4] = {kLowest<K>, kLowest<K>, kLowest<K>, kLowest<K>};
-  std::size_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    for (std::size_t j = 0; j < 4; ++j) {
-      const K l = lo(p[k + j]);
-      const K h = hi(p[k + j]);
-      mn[j] = l < mn[j] ? l : mn[j];
-      mx[j] = h > mx[j] ? h : mx[j];
-    }
-  }
-  for (; k < count; ++k) {
-    const K l = lo(p[k]);
-    const K h = hi(p[k]);
-    mn[0] = l < mn[0] ? l : mn[0];
-    mx[0] = h > mx[0] ? h : mx[0];
-  }
-  result.Add(MinMax{static_cast<double>(std::min(std::min(mn[0], mn[1]), std::min(mn[2], mn[3]))),
-                    static_cast<double>(std::max(std::max(mx[0], mx[1]), std::max(mx[2], mx[3])))});
-}
-
 }  // namespace
 
 template <typename Value>
@@ -75,42 +49,12 @@ void SeriesPyramid<Value>::Append(Value y) {
     m_levels[level].PushBack(block);
     ++level;
   }
-  if constexpr (kHasEdges) {
-    if (m_values.Size() % BlockSpan(kEdgeLevel) == 0) AddEdges();
-  }
-}
-
-template <typename Value>
-void SeriesPyramid<Value>::AddEdges() {
-  if constexpr (kHasEdges) {
-    // An edge block just completed, and with it its groups' level-1 entries.
-    constexpr std::size_t kGroups = BlockSpan(kEdgeLevel - 1);
-    const Entry* groups = m_levels[0].RunFrom(m_levels[0].Size() - kGroups);
-    EdgeExtremes16* edges = m_edges.Grow(kGroups);
-    std::uint16_t lo = 0xFFFF;
-    std::uint16_t hi = 0;
-    for (std::size_t j = 0; j < kGroups; ++j) {
-      edges[j].headMin = lo;
-      edges[j].headMax = hi;
-      lo = std::min(lo, groups[j].min);
-      hi = std::max(hi, groups[j].max);
-    }
-    lo = 0xFFFF;
-    hi = 0;
-    for (std::size_t j = kGroups; j-- > 0;) {
-      edges[j].tailMin = lo;
-      edges[j].tailMax = hi;
-      lo = std::min(lo, groups[j].min);
-      hi = std::max(hi, groups[j].max);
-    }
-  }
 }
 
 template <typename Value>
 void SeriesPyramid<Value>::Clear() {
   m_values.Clear();
   m_levels.clear();
-  m_edges.Clear();
 }
 
 template <typename Value>
@@ -118,23 +62,17 @@ void SeriesPyramid<Value>::AddLevelRun(std::size_t level, std::size_t from, std:
                                        MinMax& result) const {
   // [from, to) never crosses a kFanOut boundary, so it lies in one chunk.
   if (from >= to) return;
-  if constexpr (std::is_same_v<Value, std::uint16_t>) {
-    if (level == 0) {
-      // The whole group may be read: a chunk holds whole groups.
-      const std::size_t group = from & ~(kFanOut - 1);
-      result.Add(GroupExtremes16(m_values.RunFrom(group), from - group, to - group));
-    } else {
-      result.Add(EntryExtremes16(m_levels[level - 1].RunFrom(from), to - from));
-    }
-    return;
-  }
   if (level == 0) {
-    const auto key = [](Value v) { return KeyOf(v); };
-    AddRun(m_values.RunFrom(from), to - from, result, key, key);
+    const Value* run = m_values.RunFrom(from);
+    for (std::size_t k = 0; k < to - from; ++k) {
+      const double key = KeyOf(run[k]);
+      result.Add(MinMax{key, key});
+    }
   } else {
-    AddRun(
-        m_levels[level - 1].RunFrom(from), to - from, result, [](const Entry& m) { return m.min; },
-        [](const Entry& m) { return m.max; });
+    const Entry* run = m_levels[level - 1].RunFrom(from);
+    for (std::size_t k = 0; k < to - from; ++k) {
+      result.Add(MinMax{static_cast<double>(run[k].min), static_cast<double>(run[k].max)});
+    }
   }
 }
 

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "chart/AxisMapping.h"
 #include "chart/MinMax.h"
 #include "chart/SeriesPyramid.h"
 
@@ -33,32 +32,10 @@ class SeriesStore {
   // Precondition: i < Count().
   double Y(std::size_t i) const { return m_wide ? m_doubles.Y(i) : m_narrow.Y(i); }
 
-  // Extremes (by OrderKey) of the values at indexes [a, b). Precondition:
-  // a < b <= Count().
+  // Extremes (by OrderKey) of the values at indexes [a, b), in
+  // O(kFanOut * log n). Precondition: a < b <= Count().
   MinMax RangeMinMax(std::size_t a, std::size_t b) const {
     return m_wide ? m_doubles.RangeMinMax(a, b) : m_narrow.RangeMinMax(a, b);
-  }
-
-  // The extremes of neighbouring ranges at once: out[k] gets those of
-  // [bounds[k], bounds[k + 1]) for k < columns, the same as RangeMinMax
-  // would give, in much less time when the ranges are long. Precondition:
-  // bounds rise strictly and bounds[columns] <= Count().
-  //
-  // With `pixels`, only what the extremes map to is exact: out[k].min and
-  // .max are values of the range whose ToPixel is that of its true minimum
-  // and maximum. A paint needs no more, and it lets most of the ragged ends
-  // at the cuts go unread.
-  //
-  // With `ends`, also the ends of each range: ends[2k] = Y(bounds[k]) and
-  // ends[2k + 1] = Y(bounds[k + 1] - 1). They lie where the cuts are read
-  // anyway.
-  void ColumnExtremes(const std::size_t* bounds, std::size_t columns, MinMax* out,
-                      const AxisMapping* pixels = nullptr, double* ends = nullptr) const {
-    if (m_wide) {
-      m_doubles.ColumnExtremes(bounds, columns, out, pixels, ends);
-    } else {
-      m_narrow.ColumnExtremes(bounds, columns, out, pixels, ends);
-    }
   }
 
   // The smallest and largest finite value held, if any: what autoscale uses.

@@ -1,5 +1,4 @@
-// The chunked array with tiny chunks, so that every path crosses several, and
-// with its real ones across the move of its first chunk onto huge pages.
+// The chunked array with tiny chunks, so that every path crosses several.
 
 #include "chart/ChunkedVector.h"
 
@@ -38,44 +37,6 @@ TEST(ChunkedVector, ClearEmptiesAndStartsAgainAtIndexZero) {
   v.PushBack(9);
   ASSERT_EQ(v.Size(), 1u);
   EXPECT_EQ(v[0], 9u);
-}
-
-TEST(ChunkedVector, MovingTheFirstChunkOntoHugePagesKeepsEveryValue) {
-  using Real = capmon::chart::ChunkedVector<std::uint32_t>;
-  constexpr std::size_t kMove = Real::kChunkSize / 4;  // the move happens at this size
-  for (int round = 0; round < 2; ++round) {            // and again after a Clear
-    Real v;
-    for (std::uint32_t i = 0; i < kMove + 1000; ++i) {
-      v.PushBack(i ^ 0x5A5A5A5Au);
-      if (i + 1 == kMove) {
-        ASSERT_EQ(v[i], i ^ 0x5A5A5A5Au);
-      }
-    }
-    for (std::uint32_t i = 0; i < kMove + 1000; ++i) ASSERT_EQ(v[i], i ^ 0x5A5A5A5Au) << i;
-    const std::uint32_t* run = v.RunFrom(kMove - 2);
-    for (std::uint32_t k = 0; k < 4; ++k) ASSERT_EQ(run[k], (kMove - 2 + k) ^ 0x5A5A5A5Au);
-    v.Clear();
-  }
-}
-
-// Blocks written through Grow, with single appends before them, across chunk
-// boundaries and (in real chunks) across the move of the first one.
-template <typename Vector>
-void CheckGrownBlocks(std::size_t block, std::size_t blocks) {
-  Vector v;
-  for (std::uint32_t i = 0; i < block; ++i) v.PushBack(i);
-  for (std::size_t b = 1; b < blocks; ++b) {
-    std::uint32_t* run = v.Grow(block);
-    ASSERT_EQ(v.Size(), (b + 1) * block);
-    for (std::size_t k = 0; k < block; ++k) run[k] = static_cast<std::uint32_t>(b * block + k);
-  }
-  for (std::size_t i = 0; i < v.Size(); ++i) ASSERT_EQ(v[i], i) << i;
-}
-
-TEST(ChunkedVector, GrownBlocksKeepTheirValuesAcrossChunksAndTheMove) {
-  CheckGrownBlocks<Small>(4, 40);
-  using Real = capmon::chart::ChunkedVector<std::uint32_t>;
-  CheckGrownBlocks<Real>(4096, Real::kChunkSize / 4096 + 3);
 }
 
 }  // namespace

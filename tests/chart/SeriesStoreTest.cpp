@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -145,50 +144,15 @@ void ForEachColumnLayout(std::size_t n, Check check) {
   }
 }
 
-// The same value, NaN included, to the bit.
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesAndEndsMatch) {
+TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesMatch) {
   const auto& v = values;
   ForEachColumnLayout(v.size(), [&](const std::vector<std::size_t>& bounds) {
-    const std::size_t columns = bounds.size() - 1;
-    std::vector<MinMax> got(columns);
-    std::vector<double> ends(2 * columns, -7.0);
-    store.ColumnExtremes(bounds.data(), columns, got.data(), nullptr, ends.data());
-    for (std::size_t k = 0; k < columns; ++k) {
-      ASSERT_EQ(got[k], BruteMinMax(v, bounds[k], bounds[k + 1]))
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+      ASSERT_EQ(store.RangeMinMax(bounds[k], bounds[k + 1]),
+                BruteMinMax(v, bounds[k], bounds[k + 1]))
           << "[" << bounds[k] << ", " << bounds[k + 1] << ")";
-      ASSERT_TRUE(SameBits(ends[2 * k], v[bounds[k]])) << "first of range at " << bounds[k];
-      ASSERT_TRUE(SameBits(ends[2 * k + 1], v[bounds[k + 1] - 1]))
-          << "last of range up to " << bounds[k + 1];
     }
   });
-}
-
-TEST_P(StoreVsBruteForce, NeighbouringRangeExtremesMatchAtPixelResolution) {
-  // What a paint asks for: extremes that map to the true extremes' pixels,
-  // on coarse and fine, upright and inverted axes over the data's range.
-  const auto& v = values;
-  const MinMax range = store.FiniteMinMax().value_or(MinMax{0.0, 1.0});
-  for (const int pixels : {7, 206, 5000}) {
-    for (const bool inverted : {false, true}) {
-      const capmon::chart::AxisMapping axis(range.min, range.max, pixels, inverted);
-      ForEachColumnLayout(v.size(), [&](const std::vector<std::size_t>& bounds) {
-        const std::size_t columns = bounds.size() - 1;
-        std::vector<MinMax> got(columns);
-        store.ColumnExtremes(bounds.data(), columns, got.data(), &axis);
-        for (std::size_t k = 0; k < columns; ++k) {
-          const MinMax expected = BruteMinMax(v, bounds[k], bounds[k + 1]);
-          ASSERT_EQ(axis.ToPixel(got[k].min), axis.ToPixel(expected.min))
-              << "[" << bounds[k] << ", " << bounds[k + 1] << "), " << pixels << " px";
-          ASSERT_EQ(axis.ToPixel(got[k].max), axis.ToPixel(expected.max))
-              << "[" << bounds[k] << ", " << bounds[k + 1] << "), " << pixels << " px";
-          ASSERT_GE(got[k].min, expected.min);  // values the range holds
-          ASSERT_LE(got[k].max, expected.max);
-        }
-      });
-    }
-  }
 }
 
 TEST_P(StoreVsBruteForce, AutoscaleExtremesSkipNonFinite) {
@@ -288,10 +252,9 @@ TEST(SeriesStore, AnExtremeNextToACutCountsOnlyInItsOwnRange) {
         SeriesStore store;
         for (double y : v) store.Append(y);
         const std::size_t bounds[] = {p - 12000, p, p + 12000};
-        MinMax got[2];
-        store.ColumnExtremes(bounds, 2, got);
         for (std::size_t k = 0; k < 2; ++k) {
-          EXPECT_EQ(got[k], BruteMinMax(v, bounds[k], bounds[k + 1]))
+          EXPECT_EQ(store.RangeMinMax(bounds[k], bounds[k + 1]),
+                    BruteMinMax(v, bounds[k], bounds[k + 1]))
               << "cut " << p << ", spike " << spike << " of " << height << ", range " << k;
         }
       }
