@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "hidlib/UdevHidSource.h"
-#include "hidlib/Windows1252.h"
 #include "platform/IntToHex.h"
+#include "platform/Windows1252.h"
 
 namespace capmon {
 
@@ -132,7 +132,7 @@ LongBool HidLibrary::CopyString(DeviceHandle device, std::string Device::*field,
   std::lock_guard lock(m_mutex);
   const Device* d = Find(device);
   if (d == nullptr || (buffer == nullptr && size != 0)) return kLongFalse;
-  hidlib::CopyText(d->*field, buffer, size);
+  CopyText(d->*field, buffer, size);
   return kLongTrue;
 }
 
@@ -293,9 +293,9 @@ DeviceHandle HidLibrary::Add(const hidlib::DeviceInfo& info) {
   const auto handle = static_cast<DeviceHandle>(m_nextHandle++);
   Device device;
   device.info = info;
-  device.product = hidlib::Utf8ToWindows1252(info.product);
-  device.serial = hidlib::Utf8ToWindows1252(info.serial);
-  device.vendor = hidlib::Utf8ToWindows1252(info.manufacturer);
+  device.product = Utf8ToWindows1252(info.product);
+  device.serial = Utf8ToWindows1252(info.serial);
+  device.vendor = Utf8ToWindows1252(info.manufacturer);
   m_devices.emplace(handle, std::move(device));
   m_attached.emplace(info.key, handle);
   return handle;

@@ -1,13 +1,14 @@
 #include "hidlib/SimulatedBoard.h"
 
-#include "hidlib/Windows1252.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "device/BoardIdentity.h"
+#include "platform/Windows1252.h"
 
 namespace capmon {
 namespace {
@@ -77,27 +78,27 @@ LongBool SimulatedBoard::Connect(WindowHandle window) {
 }
 
 std::uint32_t SimulatedBoard::GetVendorID(DeviceHandle device) {
-  return IsBoard(device) ? kVendorId : 0;
+  return IsBoard(device) ? BOARD_VENDOR_ID : 0;
 }
 
 std::uint32_t SimulatedBoard::GetProductID(DeviceHandle device) {
-  return IsBoard(device) ? kProductId : 0;
+  return IsBoard(device) ? BOARD_PRODUCT_ID : 0;
 }
 
 DeviceHandle SimulatedBoard::GetHandle(std::uint32_t vendorId, std::uint32_t productId) {
-  if (vendorId != kVendorId || productId != kProductId) return 0;
+  if (vendorId != BOARD_VENDOR_ID || productId != BOARD_PRODUCT_ID) return 0;
   return IsBoard(kHandle) ? kHandle : 0;
 }
 
 LongBool SimulatedBoard::CopyText(DeviceHandle device, std::string_view text, char* buffer,
                                   std::uint32_t size) {
   if (buffer == nullptr || size == 0 || !IsBoard(device)) return kLongFalse;
-  hidlib::CopyText(text, buffer, size);
+  capmon::CopyText(text, buffer, size);
   return kLongTrue;
 }
 
 LongBool SimulatedBoard::GetProductName(DeviceHandle device, char* buffer, std::uint32_t size) {
-  return CopyText(device, kProductName, buffer, size);
+  return CopyText(device, BOARD_PRODUCT_NAME, buffer, size);
 }
 
 LongBool SimulatedBoard::GetSerialNumber(DeviceHandle device, char* buffer, std::uint32_t size) {

@@ -27,9 +27,7 @@ struct SimulatedBoardOptions {
 class SimulatedBoard final : public cUSBInterface {
  public:
   static constexpr double kMaxHz = 100000;
-  static constexpr std::uint32_t kVendorId = 0x0CBC;
-  static constexpr std::uint32_t kProductId = 0x0123;
-  static constexpr std::string_view kProductName = "Glimmerton Cap. Sensor";
+  // It answers with the board's ids and product name (device/BoardIdentity.h).
   static constexpr std::string_view kSerialNumber = "SIM-0001";
   static constexpr std::string_view kVendorName = "Glimmerton Simulations";
 

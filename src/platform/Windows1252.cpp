@@ -1,11 +1,11 @@
-#include "hidlib/Windows1252.h"
+#include "platform/Windows1252.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 
-namespace capmon::hidlib {
+namespace capmon {
 namespace {
 
 constexpr char kReplacement = '?';
@@ -109,4 +109,4 @@ void CopyText(std::string_view text, char* buffer, std::uint32_t size) {
   buffer[n] = '\0';
 }
 
-}  // namespace capmon::hidlib
+}  // namespace capmon

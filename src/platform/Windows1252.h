@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace capmon::hidlib {
+namespace capmon {
 
 // Every code point windows-1252 can hold becomes its byte, every other one a
 // single '?'. Bytes that are not well-formed UTF-8 become '?' too (one per
@@ -24,4 +24,4 @@ char32_t Windows1252ToCodePoint(unsigned char byte);
 // size 0 nothing is written.
 void CopyText(std::string_view text, char* buffer, std::uint32_t size);
 
-}  // namespace capmon::hidlib
+}  // namespace capmon

@@ -1,6 +1,6 @@
 #include "ui/AnsiText.h"
 
-#include "hidlib/Windows1252.h"
+#include "platform/Windows1252.h"
 
 namespace capmon {
 
@@ -9,8 +9,7 @@ QString FromAnsi(std::string_view bytes) {
   out.reserve(static_cast<qsizetype>(bytes.size()));
   for (char c : bytes) {
     // Every windows-1252 character lies in the Basic Multilingual Plane.
-    out.append(QChar(
-        static_cast<char16_t>(hidlib::Windows1252ToCodePoint(static_cast<unsigned char>(c)))));
+    out.append(QChar(static_cast<char16_t>(Windows1252ToCodePoint(static_cast<unsigned char>(c)))));
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 namespace capmon {
@@ -58,6 +59,9 @@ bool ParseHz(std::string_view text, double& hz) {
   return true;
 }
 
+// A whole rate as the messages write it.
+std::string HzText(double hz) { return std::to_string(std::llround(hz)); }
+
 CommandLine Fail(std::string message) {
   CommandLine c;
   c.action = CommandLine::Action::Error;
@@ -86,7 +90,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (arg.starts_with("--simulate=")) {
       if (!ParseHz(arg.substr(11), result.simulatedHz)) {
         return Fail("invalid report rate '" + std::string(arg.substr(11)) +
-                    "': expected a number of reports per second above 0 and at most 100000");
+                    "': expected a number of reports per second above 0 and at most " +
+                    HzText(kMaxSimulatedHz));
       }
       result.simulate = true;
       continue;
@@ -112,7 +117,9 @@ std::string Usage(const std::string& program) {
          "Monitor for the capacitive sensor board (USB HID 0cbc:0123).\n"
          "\n"
          "  --simulate[=HZ]  use the built-in simulated board, sending HZ reports per second\n"
-         "                   (default 100, at most 100000)\n"
+         "                   (default " +
+         HzText(kDefaultSimulatedHz) + ", at most " + HzText(kMaxSimulatedHz) +
+         ")\n"
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
          "\n"

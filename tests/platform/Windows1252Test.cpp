@@ -1,11 +1,11 @@
-#include "hidlib/Windows1252.h"
+#include "platform/Windows1252.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-namespace capmon::hidlib {
+namespace capmon {
 namespace {
 
 struct ConversionCase {
@@ -73,4 +73,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CopyCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
-}  // namespace capmon::hidlib
+}  // namespace capmon
