@@ -1,8 +1,8 @@
 #pragma once
 
 // The application's title, used as the caption of its message boxes: the
-// program file's name without folder, cut at its first dot, first letter in
-// upper case and every other in lower case.
+// program file's name without folder, cut at its first dot, with every
+// letter after the first in lower case; the first stays as it is.
 
 #include <QString>
 #include <QStringView>

@@ -24,16 +24,17 @@ TEST_P(Title, IsTheFileNameCutAtItsFirstDotAndCased) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Title,
-    testing::Values(TitleCase{"InstalledProgram", "/usr/bin/capmon", "Capmon"},
+    testing::Values(TitleCase{"InstalledProgram", "/usr/bin/capmon", "capmon"},
                     TitleCase{"UpperCaseWithExtension", "CAPMON.exe", "Capmon"},
-                    TitleCase{"SeveralDots", "my.prog.x", "My"},
-                    TitleCase{"DotInAFolderOnly", "/opt/cap.mon/bin/capMon", "Capmon"},
+                    TitleCase{"SeveralDots", "my.prog.x", "my"},
+                    TitleCase{"DotInAFolderOnly", "/opt/cap.mon/bin/capMon", "capmon"},
                     TitleCase{"NonAsciiLetters", "/x/ÉBÈNE.bin", "Ébène"},
+                    TitleCase{"LowerCaseNonAsciiFirst", "/x/ébÈne", "ébène"},
                     TitleCase{"StartsWithDot", ".capmon", ""}, TitleCase{"Empty", "", ""}),
     CaseName());
 
 TEST_F(PlatformFixture, TitleIsTheRunningProgramsName) {
-  EXPECT_EQ(app->Title(), QStringLiteral("Capmon_platform_tests"));
+  EXPECT_EQ(app->Title(), QStringLiteral("capmon_platform_tests"));
 }
 
 }  // namespace
