@@ -11,11 +11,6 @@ namespace capmon {
 
 namespace {
 
-// The library is told one byte less than the buffer holds, so the last byte
-// stays zero whatever it writes.
-constexpr std::size_t kTextBufferSize = 256;
-constexpr std::uint32_t kTextSizeGiven = 255;
-
 std::string_view TextOf(const std::array<char, kTextBufferSize>& buffer) {
   return {buffer.data(), strnlen(buffer.data(), kTextSizeGiven)};
 }

@@ -4,11 +4,20 @@
 // read notification and turns every report into a log line and five points.
 // Keeps nothing between calls, so it may be re-entered from the modal warning.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "device/DeviceForm.h"
 #include "hid/cUSBInterface.h"
 #include "platform/TMessage.h"
 
 namespace capmon {
+
+// The board's strings are read into a buffer of kTextBufferSize bytes; the
+// library is told one byte less, so the last byte stays zero whatever it
+// writes.
+inline constexpr std::size_t kTextBufferSize = 256;
+inline constexpr std::uint32_t kTextSizeGiven = kTextBufferSize - 1;
 
 class DeviceEventHandler {
  public:

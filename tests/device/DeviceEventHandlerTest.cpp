@@ -21,6 +21,7 @@ using testing::IsEmpty;
 constexpr DeviceHandle kBoard = 7;
 constexpr DeviceHandle kOtherVendor = 8;
 constexpr DeviceHandle kOtherProduct = 9;
+constexpr DeviceHandle kSecondBoard = 11;
 constexpr std::uint32_t kPreset = 0x5A5A5A5A;
 
 FakeDevice Board(std::string name = std::string(BOARD_PRODUCT_NAME)) {
@@ -33,6 +34,8 @@ class HandlerFixture : public testing::Test {
     lib.devices[kBoard] = Board();
     lib.devices[kOtherVendor] = {0x046D, BOARD_PRODUCT_ID, "Mouse", "1", "Logi", {}};
     lib.devices[kOtherProduct] = {BOARD_VENDOR_ID, 0x0124, "Other", "2", "Glimmerton Ltd", {}};
+    lib.devices[kSecondBoard] = {BOARD_VENDOR_ID, BOARD_PRODUCT_ID, std::string(BOARD_PRODUCT_NAME),
+                                 "SN-second",     "Second",         {}};
     lib.getHandleAnswer = kBoard;
   }
 
@@ -118,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RouteCase>& p) { return std::string(p.param.name); });
 
 TEST_F(HandlerFixture, CallArgumentsFollowTheLibraryContract) {
+  static_assert(kTextSizeGiven == 255, "the library is told 255 bytes");
   lib.getHandleAnswer = kBoard;
   Send(WM_DEVICE_EVENT, HID_ATTACHED, kBoard);
   Send(WM_DEVICE_EVENT, HID_CHANGED, 0);
@@ -125,11 +129,11 @@ TEST_F(HandlerFixture, CallArgumentsFollowTheLibraryContract) {
   EXPECT_THAT(
       lib.calls,
       ElementsAre(Call{"GetVendorID", {kBoard}}, Call{"GetProductID", {kBoard}},
-                  Call{"GetHandle", {3260, 291}}, Call{"GetProductName", {kBoard, 255}},
-                  Call{"GetSerialNumber", {kBoard, 255}}, Call{"GetVendorName", {kBoard, 255}},
-                  Call{"GetHandle", {3260, 291}}, Call{"SetReadNotify", {kBoard, 0xFFFFFFFF}},
-                  Call{"GetVendorID", {kBoard}}, Call{"GetProductID", {kBoard}},
-                  Call{"Read", {kBoard, 68}}));
+                  Call{"GetHandle", {3260, 291}}, Call{"GetProductName", {kBoard, kTextSizeGiven}},
+                  Call{"GetSerialNumber", {kBoard, kTextSizeGiven}},
+                  Call{"GetVendorName", {kBoard, kTextSizeGiven}}, Call{"GetHandle", {3260, 291}},
+                  Call{"SetReadNotify", {kBoard, 0xFFFFFFFF}}, Call{"GetVendorID", {kBoard}},
+                  Call{"GetProductID", {kBoard}}, Call{"Read", {kBoard, 68}}));
 }
 
 TEST_F(HandlerFixture, ChangedWithNoBoardStillArmsWhatGetHandleGave) {
@@ -158,6 +162,9 @@ struct NameCase {
   std::optional<std::string> vendor;
   std::array<std::string, 3> captions;
   bool warns;
+  // The board GetHandle names: with two attached, not always the one that
+  // was just attached.
+  DeviceHandle named = kBoard;
 };
 
 class Strings : public HandlerFixture, public testing::WithParamInterface<NameCase> {};
@@ -167,6 +174,7 @@ TEST_P(Strings, CaptionsAndWarning) {
   lib.devices[kBoard].productName = c.product;
   lib.devices[kBoard].serialNumber = c.serial;
   lib.devices[kBoard].vendorName = c.vendor;
+  lib.getHandleAnswer = c.named;
   EXPECT_TRUE(Send(WM_DEVICE_EVENT, HID_ATTACHED, kBoard));
   EXPECT_EQ(form.captions, c.captions);
   if (c.warns) {
@@ -211,22 +219,27 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"SerialUntouched", kName, std::nullopt, "V", {kName, kName, "V"}, false},
         NameCase{"VendorUntouched", kName, "SN-9", std::nullopt, {kName, "SN-9", "SN-9"}, false},
         // Shorter strings overwrite only their own bytes plus the zero.
-        NameCase{"ShorterAfterLonger", kName, "ab", std::nullopt, {kName, "ab", "ab"}, false}),
+        NameCase{"ShorterAfterLonger", kName, "ab", std::nullopt, {kName, "ab", "ab"}, false},
+        // The strings are those of the board GetHandle names, and so is the
+        // product name the warning looks at.
+        NameCase{"SecondBoardNamedByGetHandle",
+                 "Wrong Board",
+                 "SN-first",
+                 "First",
+                 {kName, "SN-second", "Second"},
+                 false,
+                 kSecondBoard}),
     [](const testing::TestParamInfo<NameCase>& p) { return std::string(p.param.name); });
 
-TEST_F(HandlerFixture, TextFillingTheWholeToldSizeStopsAt255Bytes) {
+TEST_F(HandlerFixture, TextFillingTheWholeToldSizeStopsThere) {
   lib.sizeExcludesTerminator = true;
   lib.devices[kBoard].productName = kLong;
   Send(WM_DEVICE_EVENT, HID_ATTACHED, kBoard);
-  EXPECT_EQ(form.captions[0], kLong.substr(0, 255));
+  EXPECT_EQ(form.captions[0], kLong.substr(0, kTextSizeGiven));
 }
 
-TEST_F(HandlerFixture, StringsComeFromTheDeviceGetHandleNames) {
-  constexpr DeviceHandle kSecondBoard = 11;
-  lib.devices[kSecondBoard] = {BOARD_VENDOR_ID, BOARD_PRODUCT_ID, kName, "SN-second", "Second", {}};
+TEST_F(HandlerFixture, ChangedArmsTheBoardGetHandleNames) {
   lib.getHandleAnswer = kSecondBoard;
-  Send(WM_DEVICE_EVENT, HID_ATTACHED, kBoard);
-  EXPECT_EQ(form.captions, (std::array<std::string, 3>{kName, "SN-second", "Second"}));
   Send(WM_DEVICE_EVENT, HID_CHANGED, kBoard);
   EXPECT_EQ(lib.calls.back(), (Call{"SetReadNotify", {kSecondBoard, kLongTrue}}));
 }
