@@ -1,6 +1,5 @@
 #include "ui/Unit1.h"
 
-#include <QPointer>
 #include <QResizeEvent>
 
 #include "platform/Application.h"
@@ -122,16 +121,15 @@ QLabel* TForm1::AddLabel(const QString& caption, int top) {
 }
 
 void TForm1::FormCreate(QObject* /*Sender*/) {
-  // The hook list outlives the form; a guard keeps late messages away from it.
-  QPointer<TForm1> self(this);
-  Application->HookMainWindow([self](TMessage& msg) { return self && self->HidEventHook(msg); });
+  // Skipped once the form is gone: the hook list outlives it.
+  Application->HookMainWindow(this, &TForm1::HidEventHook);
   m_library.Connect(Application->Handle());
   m_chartAligned = true;
   AlignControls();
 }
 
 void TForm1::ClearClick(QObject* /*Sender*/) {
-  for (int i = 0; i < 5; ++i) Chart1->Series(i)->Clear();
+  for (int i = 0; i < Chart1->SeriesCount(); ++i) Chart1->Series(i)->Clear();
 }
 
 void TForm1::SetMemoWidth(int width) {

@@ -41,27 +41,21 @@ class FormFixture : public testing::Test {
   std::unique_ptr<TForm1> form;
 };
 
-QWidget* Control(TForm1& form, const QString& name) {
-  if (name == "ToolBar1") return form.ToolBar1;
-  if (name == "StatusBar1") return form.StatusBar1;
-  if (name == "Memo1") return form.Memo1;
-  if (name == "Splitter1") return form.Splitter1;
-  return form.Chart1;
-}
-
 TEST_F(FormFixture, LayoutAtTheDesignSize) {
   struct Row {
-    QString control;
+    const char* name;
+    QWidget* control;
     QRect rect;  // x from, y from, width, height
   };
-  const Row rows[] = {{"ToolBar1", {0, 0, 778, 68}},
-                      {"StatusBar1", {0, 326, 778, 19}},
-                      {"Memo1", {0, 68, 185, 258}},
-                      {"Splitter1", {185, 68, 3, 258}},
-                      {"Chart1", {188, 68, 590, 258}}};
+  const Row rows[] = {{"ToolBar1", form->ToolBar1, {0, 0, 778, 68}},
+                      {"StatusBar1", form->StatusBar1, {0, 326, 778, 19}},
+                      {"Memo1", form->Memo1, {0, 68, 185, 258}},
+                      {"Splitter1", form->Splitter1, {185, 68, 3, 258}},
+                      {"Chart1", form->Chart1, {188, 68, 590, 258}}};
   EXPECT_EQ(form->size(), QSize(778, 345));
   for (const Row& row : rows) {
-    EXPECT_EQ(Control(*form, row.control)->geometry(), row.rect) << row.control.toStdString();
+    EXPECT_EQ(row.control->objectName(), row.name);
+    EXPECT_EQ(row.control->geometry(), row.rect) << row.name;
   }
 }
 
