@@ -9,6 +9,9 @@
 // integer, which a sensor's channels always are, and as doubles from the
 // first that is not: all held so far are converted then, once.
 //
+// The layers (pyramid, its pruning, 16-bit values, chunks), what each buys at
+// 10^7 points per series and how to measure it: README.md in this folder.
+//
 // Ordering: a NaN counts as minus infinity in the pyramid, so each query has
 // one answer. The autoscale extremes skip non-finite values.
 
