@@ -1,14 +1,17 @@
 #include "ui/AppMain.h"
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "device/BoardIdentity.h"
 #include "hidlib/HidLibrary.h"
 #include "hidlib/SimulatedBoard.h"
 #include "platform/Application.h"
 #include "ui/CommandLine.h"
+#include "ui/RuntimeDir.h"
 #include "ui/Unit1.h"
 
 #ifndef CAPMON_VERSION
@@ -31,6 +34,15 @@ std::unique_ptr<cUSBInterface> MakeLibrary(const CommandLine& options) {
     return std::make_unique<SimulatedBoard>(post, SimulatedBoardOptions{options.simulatedHz, 1});
   }
   return std::make_unique<HidLibrary>(post);
+}
+
+// The window shows nothing until a board comes; the terminal says what capmon
+// is waiting for, so that silence is not mistaken for a hang.
+void SayWhenNoBoard(cUSBInterface& library) {
+  if (library.GetHandle(BOARD_VENDOR_ID, BOARD_PRODUCT_ID) != 0) return;
+  std::fprintf(stderr, "capmon: waiting for a board %04x:%04x\n", unsigned{BOARD_VENDOR_ID},
+               unsigned{BOARD_PRODUCT_ID});
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -58,10 +70,12 @@ int CapmonMain(int argc, char** argv) {
   // gone are dropped.
   const std::unique_ptr<cUSBInterface> library = MakeLibrary(options);
 
+  ChooseRuntimeDir();
   TApplication app(argc, argv);
   app.Initialize();
   TForm1* Form1 = nullptr;
   app.CreateForm(Form1, *library);
+  SayWhenNoBoard(*library);
   return app.Run();
 }
 
