@@ -4,7 +4,8 @@ PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build check test run asan tsan bench e2e format clean
+.PHONY: all deps configure build check test run app install package package-test screenshot \
+	icons asan tsan bench e2e format clean
 
 all: build
 
@@ -27,12 +28,48 @@ test: deps
 check: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-run: build
+# The program alone, optimised, with only the packages that building and
+# running it need: what make run, make install and make package use.
+APP_DIR := build/app
+app:
+	bash scripts/install-deps run
+	cmake --preset app
+	cmake --build --preset app -j $(JOBS)
+
+# The display is checked first, before anything is installed or built.
+run:
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  echo "make run: no display (DISPLAY is not set); run it from a desktop session," \
 	       "or try: xvfb-run make run"; exit 1; \
 	fi
-	$(BUILD_DIR)/src/ui/capmon --simulate
+	$(MAKE) app
+	$(APP_DIR)/src/ui/capmon --simulate
+
+# Installs what make app built; it builds nothing, so that "sudo make install"
+# leaves no files of root's in the build tree.
+PREFIX ?= /usr/local
+install:
+	@[ -x $(APP_DIR)/src/ui/capmon ] || { echo "make install: nothing built yet; run make app first"; exit 1; }
+	cmake --install $(APP_DIR) --prefix $(PREFIX)
+
+# build/app/capmon_<version>-1_<arch>.deb
+package: app
+	cmake --build --preset app --target package
+
+# Builds the package, installs it on this machine and runs the installed
+# capmon (as CI does; needs root or sudo).
+package-test: package
+	bash scripts/package-test
+
+# docs/screenshot.png, as the README shows it: the running window on a virtual
+# display.
+screenshot: deps
+	$(MAKE) app
+	bash scripts/screenshot docs/screenshot.png 8 $(APP_DIR)/src/ui/capmon
+
+# The PNG icons from packaging/capmon.svg.
+icons: deps
+	bash scripts/icons
 
 asan:
 	$(MAKE) check PRESET=asan
