@@ -11,7 +11,7 @@
 #include "hidlib/SimulatedBoard.h"
 #include "platform/Application.h"
 #include "ui/CommandLine.h"
-#include "ui/RuntimeDir.h"
+#include "ui/Session.h"
 #include "ui/Unit1.h"
 
 #ifndef CAPMON_VERSION
@@ -50,7 +50,8 @@ void SayWhenNoBoard(cUSBInterface& library) {
 int CapmonMain(int argc, char** argv) {
   const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
   // Options are checked before Qt starts, so --help works without a display.
-  const CommandLine options = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+  const std::vector<std::string> args(argv, argv + argc);
+  const CommandLine options = ParseCommandLine(args);
   switch (options.action) {
     case CommandLine::Action::Help:
       std::cout << Usage(program);
@@ -63,6 +64,11 @@ int CapmonMain(int argc, char** argv) {
       return 2;
     case CommandLine::Action::Run:
       break;
+  }
+
+  if (const std::string missing = NoDisplayMessage(args); !missing.empty()) {
+    std::cerr << program << ": " << missing << "\n";
+    return 1;
   }
 
   // Declared before the application so that it outlives the form and the

@@ -1,4 +1,4 @@
-#include "ui/RuntimeDir.h"
+#include "ui/Session.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 namespace capmon {
 
@@ -26,6 +27,11 @@ class Fd {
   int m_fd;
 };
 
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
 std::string UserName() {
   // Qt names its fallback after the user; the uid serves when there is no
   // name to be had.
@@ -36,6 +42,19 @@ std::string UserName() {
 }
 
 }  // namespace
+
+std::string NoDisplayMessage(const std::vector<std::string>& args) {
+  if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM")) return {};
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string_view name = args[i];
+    if (!name.starts_with('-')) continue;
+    name.remove_prefix(name.starts_with("--") ? 2 : 1);
+    name = name.substr(0, name.find('='));
+    if (name == "platform" || name == "display") return {};
+  }
+  return "no display (DISPLAY is not set): start capmon from a desktop session, or on a "
+         "virtual display: xvfb-run -a capmon";
+}
 
 bool MakePrivateDir(const std::string& path) {
   if (path.empty()) return false;

@@ -1,4 +1,4 @@
-#include "ui/RuntimeDir.h"
+#include "ui/Session.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace capmon {
 namespace {
@@ -51,6 +53,57 @@ class SavedEnv {
   const char* m_name;
   std::optional<std::string> m_value;
 };
+
+struct DisplayCase {
+  const char* name;
+  const char* envName;  // the one variable set, or nullptr
+  std::vector<std::string> args;
+  bool saysNoDisplay;
+  friend void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NoDisplay : public testing::TestWithParam<DisplayCase> {};
+
+TEST_P(NoDisplay, OnlyWhenNothingNamesADisplayOrAPlatform) {
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  std::vector<std::unique_ptr<SavedEnv>> saved;
+  for (const char* name : names) {
+    saved.push_back(std::make_unique<SavedEnv>(name));
+    ::unsetenv(name);
+  }
+  const DisplayCase& c = GetParam();
+  if (c.envName != nullptr) ::setenv(c.envName, "x", 1);
+  std::vector<std::string> args{"capmon"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const std::string message = NoDisplayMessage(args);
+  if (c.saysNoDisplay) {
+    EXPECT_NE(message.find("xvfb-run"), std::string::npos) << message;
+  } else {
+    EXPECT_EQ(message, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoDisplay,
+    testing::Values(DisplayCase{"Nothing", nullptr, {"--simulate"}, true},
+                    DisplayCase{"X11", "DISPLAY", {}, false},
+                    DisplayCase{"Wayland", "WAYLAND_DISPLAY", {}, false},
+                    DisplayCase{"PlatformVariable", "QT_QPA_PLATFORM", {}, false},
+                    DisplayCase{"PlatformOption", nullptr, {"-platform", "offscreen"}, false},
+                    DisplayCase{"PlatformOptionInline", nullptr, {"--platform=offscreen"}, false},
+                    DisplayCase{"DisplayOption", nullptr, {"-display", ":3"}, false},
+                    DisplayCase{"OptionValueIsNoOption", nullptr, {"-style", "platform"}, true}),
+    [](const testing::TestParamInfo<DisplayCase>& c) { return std::string(c.param.name); });
+
+TEST(NoDisplay, EmptyVariableCountsAsUnset) {
+  const SavedEnv display("DISPLAY");
+  const SavedEnv wayland("WAYLAND_DISPLAY");
+  const SavedEnv platform("QT_QPA_PLATFORM");
+  ::setenv("DISPLAY", "", 1);
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("QT_QPA_PLATFORM");
+  EXPECT_NE(NoDisplayMessage({"capmon"}), "");
+}
 
 unsigned Mode(const fs::path& p) {
   struct stat st {};
