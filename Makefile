@@ -4,8 +4,7 @@ PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build check test run app install package package-test screenshot \
-	icons asan tsan bench e2e format clean
+.PHONY: all deps configure build check test run asan tsan bench e2e format clean
 
 all: build
 
@@ -31,6 +30,7 @@ check: build
 # The program alone, optimised, with only the packages that building and
 # running it need: what make run, make install and make package use.
 APP_DIR := build/app
+.PHONY: app install package package-test screenshot icons
 app:
 	bash scripts/install-deps run
 	cmake --preset app

@@ -37,7 +37,7 @@ expected=(
   usr/share/icons/hicolor/scalable/apps/capmon.svg
   usr/share/icons/hicolor/48x48/apps/capmon.png
   usr/share/icons/hicolor/256x256/apps/capmon.png
-  usr/share/man/man1/capmon.1
+  usr/share/man/man1/capmon.1.gz
   "${metainfo#"$root/"}"
 )
 for f in "${expected[@]}"; do
@@ -86,7 +86,7 @@ for size in 48 256; do
 done
 
 # Man page: renders without a warning, in a shell as man shows it.
-man_page=$share/man/man1/capmon.1
+man_page=$share/man/man1/capmon.1.gz
 if ! LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" \
   >/dev/null 2>"$out/man-warnings.log" || [ -s "$out/man-warnings.log" ]; then
   fail "man warns: $(cat "$out/man-warnings.log")"
