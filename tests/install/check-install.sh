@@ -101,8 +101,10 @@ done
 options=$("$root/usr/bin/capmon" --help | grep -oE '(^|[ ,[])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
 [ -n "$options" ] || fail "found no options in capmon --help"
 for option in $options; do
-  grep -qF -- "$option" "$out/capmon.1.txt" || fail "the man page does not document $option"
-  grep -qF -- "$option" "$src/README.md" || fail "README.md does not document $option"
+  # As a word of its own: -h inside --help does not count.
+  word="(^|[^a-z-])$option([^a-z-]|\$)"
+  grep -qE -- "$word" "$out/capmon.1.txt" || fail "the man page does not document $option"
+  grep -qE -- "$word" "$src/README.md" || fail "README.md does not document $option"
 done
 
 if [ "$failures" -ne 0 ]; then
