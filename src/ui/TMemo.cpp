@@ -1,111 +1,416 @@
 #include "ui/TMemo.h"
 
-#include <QEvent>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 
-#include "ui/AnsiText.h"
+#include "ui/MemoMimeData.h"
+#include "ui/memo/WordWrap.h"
 
 namespace capmon {
 
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {}
-
-void TMemo::AppendLine(std::string_view line) {
-  m_pending += FromAnsi(line);
-  m_pending += QChar(u'\n');
-  ++m_pendingLines;
-  if (!m_flushQueued) {
-    // Normally the window's next paint flushes first; this covers a memo that
-    // is hidden or closed and so never paints.
-    m_flushQueued = true;
-    QMetaObject::invokeMethod(this, &TMemo::Flush, Qt::QueuedConnection);
-  }
-}
-
-void TMemo::Flush() {
-  m_flushQueued = false;
-  if (m_pendingLines == 0) return;
-  QTextCursor cursor(document());
-  cursor.movePosition(QTextCursor::End);
-  // The user may have typed after the last line break: the new line still
-  // starts a line of its own.
-  if (!cursor.block().text().isEmpty()) m_pending.prepend(QChar(u'\n'));
-  // The log is no edit of the user's: undo must never take lines away, and
-  // an undo stack holding every batch would grow for as long as reports
-  // come. As in a native edit control, adding lines forgets what there was
-  // to undo (turning undo off clears its stack).
-  QTextDocument* doc = document();
-  doc->setUndoRedoEnabled(false);
-  cursor.insertText(m_pending);
-  doc->setUndoRedoEnabled(true);
-  m_pending.clear();
-  m_pendingLines = 0;
-  setTextCursor(cursor);
-  ensureCursorVisible();
-}
-
-qsizetype TMemo::LineCount() {
-  Flush();
-  const QTextDocument* doc = document();
-  // A text that ends with a line break (or is empty) has no line after it.
-  return doc->blockCount() - (doc->lastBlock().text().isEmpty() ? 1 : 0);
-}
-
-QString TMemo::Line(qsizetype index) {
-  Flush();
-  return document()->findBlockByNumber(static_cast<int>(index)).text();
-}
-
-QString TMemo::Text() {
-  Flush();
-  return toPlainText();
-}
+using memo::TextPosition;
 
 namespace {
 
-// Input that edits the text: the pending lines must be in the document first,
-// or the user's text would land before lines that arrived earlier.
-bool EditsText(QEvent::Type type) {
-  switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-    case QEvent::InputMethod:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::ContextMenu:
-    case QEvent::Drop:
-      return true;
-    default:
-      return false;
-  }
+constexpr int kFrame = 2;    // the sunken edge
+constexpr int kPadding = 2;  // between the edge and the text
+
+QString View(const std::u16string& text, std::size_t from, std::size_t to) {
+  return QString::fromRawData(reinterpret_cast<const QChar*>(text.data() + from),
+                              static_cast<qsizetype>(to - from));
+}
+
+std::size_t RowEnd(const std::vector<std::size_t>& starts, std::size_t row, std::size_t length) {
+  return row + 1 < starts.size() ? starts[row + 1] : length;
 }
 
 }  // namespace
 
-bool TMemo::viewportEvent(QEvent* event) {
-  if (EditsText(event->type())) Flush();
-  return QPlainTextEdit::viewportEvent(event);
+TMemo::TMemo(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setCursor(Qt::IBeamCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setBackgroundRole(QPalette::Base);
+  changeEvent(nullptr);
+}
+
+void TMemo::AppendLine(std::string_view line) {
+  m_store.AppendLine(line);
+  if (m_caretFollows) m_caret = m_anchor = m_store.End();
+  RequestRepaint();
+}
+
+void TMemo::RequestRepaint() {
+  if (m_repaintRequested) return;
+  m_repaintRequested = true;
+  update();
+}
+
+qsizetype TMemo::LineCount() { return static_cast<qsizetype>(m_store.LineCount()); }
+
+QString TMemo::Line(qsizetype index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_store.ParagraphCount()) return {};
+  m_store.ReadParagraph(static_cast<std::size_t>(index), m_scratch.text);
+  m_scratch.paragraph = static_cast<std::size_t>(-1);
+  return QString::fromUtf16(m_scratch.text.data(), static_cast<qsizetype>(m_scratch.text.size()));
+}
+
+QString TMemo::Text() { return RenderText(m_store.Slice({}, m_store.End())); }
+
+QString TMemo::SelectedText() const { return RenderText(m_store.Slice(m_anchor, m_caret)); }
+
+void TMemo::SetText(const QString& text) {
+  m_store.SetText(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                      static_cast<std::size_t>(text.size())));
+  m_caret = m_anchor = m_store.End();
+  m_caretFollows = m_viewFollows = true;
+  m_top = {};
+  update();
+}
+
+// ---- layout: only ever of the paragraphs at hand ----
+
+QRect TMemo::TextRect() const {
+  const int inset = kFrame + kPadding;
+  return rect().adjusted(inset, kFrame + 1, -inset, -kFrame - 1);
+}
+
+int TMemo::RowHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
+
+std::size_t TMemo::VisibleRows() const {
+  return static_cast<std::size_t>(std::max(1, TextRect().height() / RowHeight()));
+}
+
+// In 1/64 pixel: rounding every character to whole pixels would let a row
+// that is a pixel or two too wide pass as fitting.
+int TMemo::Advance(char16_t c) const {
+  if (c < m_advances.size()) return m_advances[c];
+  return qRound(QFontMetricsF(font()).horizontalAdvance(QChar(c)) * 64);
+}
+
+void TMemo::Lay(std::size_t paragraph, Laid& laid) const {
+  m_store.ReadParagraph(paragraph, laid.text);
+  laid.paragraph = paragraph;
+  memo::WrapParagraph(
+      laid.text, TextRect().width() * 64, [this](char16_t c) { return Advance(c); }, laid.starts);
+}
+
+std::size_t TMemo::RowCount(std::size_t paragraph) const {
+  if (m_scratch.paragraph != paragraph) Lay(paragraph, m_scratch);
+  return m_scratch.starts.size();
+}
+
+bool TMemo::NextRow(Row& row) const {
+  if (row.row + 1 < RowCount(row.paragraph)) {
+    ++row.row;
+  } else if (row.paragraph + 1 < m_store.ParagraphCount()) {
+    row = {row.paragraph + 1, 0};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TMemo::PreviousRow(Row& row) const {
+  if (row.row > 0) {
+    --row.row;
+  } else if (row.paragraph > 0) {
+    row = {row.paragraph - 1, RowCount(row.paragraph - 1) - 1};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+TMemo::Row TMemo::EndTop() const {
+  const std::size_t last = m_store.ParagraphCount() - 1;
+  Row top{last, RowCount(last) - 1};
+  for (std::size_t i = 1; i < VisibleRows() && PreviousRow(top); ++i) {
+  }
+  return top;
+}
+
+TMemo::Row TMemo::Top() const {
+  if (m_viewFollows) return EndTop();
+  Row top = m_top;
+  // The text may have been edited or rewrapped since.
+  if (top.paragraph >= m_store.ParagraphCount()) return EndTop();
+  top.row = std::min(top.row, RowCount(top.paragraph) - 1);
+  return top;
+}
+
+int TMemo::XOf(const Laid& laid, std::size_t row, std::size_t column) const {
+  const std::size_t start = laid.starts[row];
+  return fontMetrics().horizontalAdvance(View(laid.text, start, std::max(start, column)));
+}
+
+std::size_t TMemo::ColumnAt(const Laid& laid, std::size_t row, int x) const {
+  const std::size_t start = laid.starts[row];
+  std::size_t end = RowEnd(laid.starts, row, laid.text.size());
+  // On a wrapped row the last place is before its last character: after it
+  // is the start of the next row.
+  if (row + 1 < laid.starts.size() && end > start) --end;
+  const QFontMetrics metrics = fontMetrics();
+  int left = 0;
+  for (std::size_t c = start; c < end; ++c) {
+    const int right = metrics.horizontalAdvance(View(laid.text, start, c + 1));
+    if (x < (left + right) / 2) return c;
+    left = right;
+  }
+  return end;
+}
+
+TextPosition TMemo::PositionAt(QPoint point) const {
+  const QRect area = TextRect();
+  Row row = Top();
+  if (point.y() < area.top()) {
+    PreviousRow(row);
+  } else {
+    for (int y = area.top() + RowHeight(); y <= point.y() && NextRow(row); y += RowHeight()) {
+    }
+  }
+  Laid laid;
+  Lay(row.paragraph, laid);
+  return {row.paragraph, ColumnAt(laid, row.row, point.x() - area.left())};
+}
+
+int TMemo::CaretX() const {
+  Laid laid;
+  Lay(m_caret.paragraph, laid);
+  return XOf(laid, memo::DisplayLineOf(laid.starts, m_caret.column), m_caret.column);
+}
+
+// ---- painting ----
+
+void TMemo::paintEvent(QPaintEvent*) {
+  m_repaintRequested = false;
+  QPainter painter(this);
+  const QPalette& colours = palette();
+  painter.fillRect(rect(), colours.brush(isEnabled() ? QPalette::Base : QPalette::Window));
+  QStyleOptionFrame frame;
+  frame.initFrom(this);
+  frame.rect = rect();
+  frame.lineWidth = kFrame;
+  frame.midLineWidth = 0;
+  frame.state |= QStyle::State_Sunken;
+  frame.frameShape = QFrame::StyledPanel;
+  style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
+
+  const QRect area = TextRect();
+  painter.setClipRect(area);
+  const QFontMetrics metrics = fontMetrics();
+  const int height = RowHeight();
+  const TextPosition from = std::min(m_anchor, m_caret);
+  const TextPosition to = std::max(m_anchor, m_caret);
+  const bool focused = hasFocus();
+  const QPalette::ColorGroup group = focused ? QPalette::Active : QPalette::Inactive;
+
+  Laid laid;
+  Row row = Top();
+  for (int y = area.top(); y < area.bottom(); y += height) {
+    if (laid.paragraph != row.paragraph) Lay(row.paragraph, laid);
+    const std::size_t start = laid.starts[row.row];
+    const std::size_t end = RowEnd(laid.starts, row.row, laid.text.size());
+    const QString text = View(laid.text, start, end);
+    painter.setPen(colours.color(group, QPalette::Text));
+    painter.drawText(area.left(), y + metrics.ascent(), text);
+
+    // The selected part of this row, with the line break as a space's width.
+    const TextPosition rowStart{row.paragraph, start};
+    const TextPosition rowEnd{row.paragraph, end};
+    const bool lastRow = row.row + 1 == laid.starts.size();
+    if (from < to && from <= rowEnd && to > rowStart) {
+      const std::size_t a = from > rowStart ? from.column : start;
+      const std::size_t b = to < rowEnd ? to.column : end;
+      const int left = XOf(laid, row.row, a);
+      int right = XOf(laid, row.row, b);
+      if (lastRow && to.paragraph > row.paragraph) right += metrics.horizontalAdvance(QChar(u' '));
+      if (right > left) {
+        const QRect selected(area.left() + left, y, right - left, height);
+        painter.fillRect(selected, colours.brush(group, QPalette::Highlight));
+        painter.save();
+        painter.setClipRect(selected.intersected(area));
+        painter.setPen(colours.color(group, QPalette::HighlightedText));
+        painter.drawText(area.left(), y + metrics.ascent(), text);
+        painter.restore();
+      }
+    }
+    const bool caretHere = m_caret.paragraph == row.paragraph &&
+                           memo::DisplayLineOf(laid.starts, m_caret.column) == row.row;
+    if (focused && caretHere) {
+      const int x = area.left() + XOf(laid, row.row, m_caret.column);
+      painter.fillRect(QRect(x, y, 1, height), colours.color(group, QPalette::Text));
+    }
+    if (!NextRow(row)) break;
+  }
+}
+
+// ---- following the end ----
+
+void TMemo::FreezeView() {
+  if (!m_viewFollows) return;
+  m_top = EndTop();
+  m_viewFollows = false;
+}
+
+void TMemo::CaretMoved() {
+  m_caretFollows = !HasSelection() && m_caret.paragraph + 1 == m_store.ParagraphCount();
+  if (m_caretFollows) {
+    m_viewFollows = true;
+  } else {
+    FreezeView();
+    EnsureCaretVisible();
+  }
+  update();
+}
+
+void TMemo::EnsureCaretVisible() {
+  Laid laid;
+  Lay(m_caret.paragraph, laid);
+  const Row caret{m_caret.paragraph, memo::DisplayLineOf(laid.starts, m_caret.column)};
+  const Row top = Top();
+  const std::size_t visible = VisibleRows();
+  Row bottom = top;
+  bool below = caret.paragraph > top.paragraph + visible;
+  if (!below) {
+    for (std::size_t i = 1; i < visible && NextRow(bottom); ++i) {
+    }
+    below = caret > bottom;
+  }
+  if (caret < top) {
+    m_top = caret;
+  } else if (below) {
+    Row newTop = caret;
+    for (std::size_t i = 1; i < visible && PreviousRow(newTop); ++i) {
+    }
+    m_top = newTop;
+  } else {
+    m_top = top;
+  }
+  if (!m_viewFollows) return;
+  // A view that followed keeps following while the caret stays on screen.
+  m_viewFollows = m_top >= EndTop();
+}
+
+void TMemo::ScrollRows(long rows) {
+  FreezeView();
+  const Row end = EndTop();
+  Row top = Top();
+  for (; rows > 0 && top < end && NextRow(top); --rows) {
+  }
+  for (; rows < 0 && PreviousRow(top); ++rows) {
+  }
+  m_top = top;
+  // Scrolling down to the end follows new lines again.
+  m_viewFollows = top >= end;
+  update();
+}
+
+// ---- mouse ----
+
+void TMemo::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  m_dragging = true;
+  MoveCaret(PositionAt(event->position().toPoint()),
+            event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_dragging || !(event->buttons() & Qt::LeftButton)) return;
+  const QPoint point = event->position().toPoint();
+  // Dragging past the top or bottom edge scrolls a row per move.
+  if (point.y() < TextRect().top()) ScrollRows(-1);
+  if (point.y() > TextRect().bottom()) ScrollRows(1);
+  const TextPosition to = PositionAt(point);
+  if (to == m_caret) return;
+  m_caret = to;
+  m_caretFollows = false;
+  FreezeView();
+  update();
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !m_dragging) return QWidget::mouseReleaseEvent(event);
+  m_dragging = false;
+  CaretMoved();
+  PublishSelection();
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+  const TextPosition at = PositionAt(event->position().toPoint());
+  m_anchor = WordStart(at);
+  m_caret = WordEnd(at);
+  m_dragging = false;
+  m_goalX = -1;
+  CaretMoved();
+  PublishSelection();
+}
+
+void TMemo::wheelEvent(QWheelEvent* event) {
+  // Remainders add up, so a fine-grained wheel scrolls as far as a notched one.
+  m_wheelRemainder += event->angleDelta().y();
+  const int rows = m_wheelRemainder * QApplication::wheelScrollLines() / 120;
+  if (rows == 0) return;
+  m_wheelRemainder -= rows * 120 / QApplication::wheelScrollLines();
+  ScrollRows(-rows);
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = CreateContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void TMemo::PublishSelection() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!HasSelection() || !clipboard->supportsSelection()) return;
+  clipboard->setMimeData(new MemoMimeData(m_store.Slice(m_anchor, m_caret)), QClipboard::Selection);
+}
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
+}
+
+void TMemo::changeEvent(QEvent* event) {
+  if (event == nullptr || event->type() == QEvent::FontChange) {
+    const QFontMetricsF metrics(font());
+    for (std::size_t c = 0; c < m_advances.size(); ++c)
+      m_advances[c] = qRound(metrics.horizontalAdvance(QChar(static_cast<char16_t>(c))) * 64);
+    m_scratch.paragraph = static_cast<std::size_t>(-1);
+  }
+  if (event != nullptr) QWidget::changeEvent(event);
 }
 
 bool TMemo::event(QEvent* event) {
-  if (EditsText(event->type())) Flush();
-  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-    QWidget* top = window();
-    if (top != m_watchedWindow) {
-      if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
-      m_watchedWindow = top;
-      m_watchedWindow->installEventFilter(this);
+  // Wrapping depends on the width: forget the laid paragraph.
+  if (event->type() == QEvent::Resize) m_scratch.paragraph = static_cast<std::size_t>(-1);
+  // Editing keys belong to the memo, not to a shortcut of the window.
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+        key->matches(QKeySequence::Paste) || key->matches(QKeySequence::SelectAll) ||
+        key->matches(QKeySequence::Delete)) {
+      event->accept();
+      return true;
     }
   }
-  return QPlainTextEdit::event(event);
-}
-
-bool TMemo::eventFilter(QObject* watched, QEvent* event) {
-  // The window's paint pass starts with UpdateRequest: flushing here puts the
-  // batch on screen in the same pass.
-  if (watched == m_watchedWindow && event->type() == QEvent::UpdateRequest) Flush();
-  return QPlainTextEdit::eventFilter(watched, event);
+  return QWidget::event(event);
 }
 
 }  // namespace capmon

@@ -1,40 +1,153 @@
 #pragma once
 
-// Multi-line edit that takes appended lines in batches: lines that arrive
-// between two paints go into the document in one insertion, which is an order
-// of magnitude cheaper than one insertion per line.
+// The report log: a multi-line edit over the memo store. Only the display
+// lines on screen are ever laid out or painted, so a frame costs the same
+// with a thousand lines as with ten million.
+//
+// While the caret waits on the last line the memo follows the log: each new
+// line leaves the caret after it, scrolled into view. Once the user puts the
+// caret or a selection elsewhere, or scrolls back, new lines leave the caret,
+// the selection and the view where the user put them, until the user comes
+// back to the last line (Ctrl+End, a click or a caret move there, or
+// scrolling down to it).
 
-#include <QPlainTextEdit>
-#include <QPointer>
+#include <QMenu>
 #include <QString>
+#include <QWidget>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "ui/MemoLog.h"
+#include "ui/memo/MemoStore.h"
 
 namespace capmon {
 
-class TMemo : public QPlainTextEdit, public MemoLog {
+class TMemo : public QWidget, public MemoLog {
  public:
   explicit TMemo(QWidget* parent = nullptr);
 
+  // Bookkeeping only: the line is stored and one repaint requested per batch.
   void AppendLine(std::string_view line) override;
   qsizetype LineCount() override;
   QString Line(qsizetype index) override;
   QString Text() override;
 
-  // Puts the pending lines into the document now.
-  void Flush();
-  qsizetype PendingLineCount() const { return m_pendingLines; }
+  void SetText(const QString& text);
+  const memo::MemoStore& Store() const { return m_store; }
+
+  memo::TextPosition CaretPosition() const { return m_caret; }
+  bool HasSelection() const { return m_caret != m_anchor; }
+  QString SelectedText() const;
+  // Whether new lines move the caret, and the view, to the end.
+  bool CaretFollowsEnd() const { return m_caretFollows; }
+  bool ViewFollowsEnd() const { return m_viewFollows; }
+  // The paragraph shown on the top display line.
+  std::size_t TopParagraph() const { return Top().paragraph; }
+
+  void Cut();
+  void Copy();
+  void Paste();
+  void DeleteSelection();
+  void SelectAll();
+  // Asks for a file name, then saves.
+  void SaveAs();
+  // Writes the whole log to `path` (a temporary file, renamed when complete);
+  // says why in a message box when it can not.
+  bool SaveTo(const QString& path);
+  // The context menu's entries, enabled as they apply now; the caller owns it.
+  QMenu* CreateContextMenu();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
 
  private:
-  QString m_pending;
-  qsizetype m_pendingLines = 0;
-  bool m_flushQueued = false;
-  QPointer<QWidget> m_watchedWindow;
+  // One display line: a paragraph's row.
+  struct Row {
+    std::size_t paragraph = 0;
+    std::size_t row = 0;
+    friend auto operator<=>(const Row&, const Row&) = default;
+  };
+  // A paragraph's text and where its rows start.
+  struct Laid {
+    std::size_t paragraph = static_cast<std::size_t>(-1);
+    std::u16string text;
+    std::vector<std::size_t> starts;
+  };
+  enum class Move {
+    PreviousChar,
+    NextChar,
+    PreviousWord,
+    NextWord,
+    PreviousLine,
+    NextLine,
+    PreviousPage,
+    NextPage,
+    LineStart,
+    LineEnd,
+    DocumentStart,
+    DocumentEnd
+  };
+
+  QRect TextRect() const;
+  int RowHeight() const;
+  std::size_t VisibleRows() const;
+  int Advance(char16_t c) const;
+  void Lay(std::size_t paragraph, Laid& laid) const;
+  std::size_t RowCount(std::size_t paragraph) const;
+  bool NextRow(Row& row) const;
+  bool PreviousRow(Row& row) const;
+  // The top row that shows the last row at the bottom.
+  Row EndTop() const;
+  Row Top() const;
+  int XOf(const Laid& laid, std::size_t row, std::size_t column) const;
+  std::size_t ColumnAt(const Laid& laid, std::size_t row, int x) const;
+  memo::TextPosition PositionAt(QPoint point) const;
+  memo::TextPosition Moved(Move move) const;
+  memo::TextPosition WordStart(memo::TextPosition p) const;
+  memo::TextPosition WordEnd(memo::TextPosition p) const;
+  memo::TextPosition PreviousPosition(memo::TextPosition p) const;
+  memo::TextPosition NextPosition(memo::TextPosition p) const;
+  int CaretX() const;
+
+  // After the user moved the caret or changed the selection.
+  void CaretMoved();
+  void EnsureCaretVisible();
+  void ScrollRows(long rows);
+  void FreezeView();
+  void Insert(const QString& text);
+  void Erase(memo::TextPosition from, memo::TextPosition to);
+  void MoveCaret(memo::TextPosition to, bool select);
+  bool HandleStandardKey(QKeyEvent* event);
+  void RequestRepaint();
+  void PublishSelection();
+
+  memo::MemoStore m_store;
+  memo::TextPosition m_caret;
+  memo::TextPosition m_anchor;
+  bool m_caretFollows = true;
+  bool m_viewFollows = true;
+  Row m_top;  // when the view does not follow
+  int m_goalX = -1;
+  int m_wheelRemainder = 0;
+  bool m_dragging = false;
+  bool m_repaintRequested = false;
+  std::array<int, 256> m_advances{};
+  mutable Laid m_scratch;
 };
 
 }  // namespace capmon

@@ -66,11 +66,7 @@ void TForm1::CreateComponents() {
   Memo1 = new TMemo(this);
   Memo1->setObjectName("Memo1");
   Memo1->setFont(FormFont());
-  Memo1->setPlainText("Memo1");
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setWordWrapMode(QTextOption::WordWrap);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->SetText("Memo1");
   Memo1->setFocusPolicy(Qt::StrongFocus);
 
   Splitter1 = new TSplitter(

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -96,10 +97,8 @@ TEST_F(FormFixture, WindowAndComponentSettings) {
     EXPECT_FALSE(form->ImageList1->Mask(i).isNull()) << i;
   }
   EXPECT_EQ(form->Memo1->Text(), "Memo1");
-  EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_FALSE(form->Memo1->isReadOnly());
-  EXPECT_EQ(form->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_TRUE(form->Memo1->findChildren<QScrollBar*>().isEmpty()) << "no scroll bars";
+  EXPECT_EQ(form->Memo1->font(), form->font());
   // The memo is the window's only tab stop.
   for (QWidget* w : form->findChildren<QWidget*>()) {
     if (w->isVisibleTo(form.get()) && (w->focusPolicy() & Qt::TabFocus)) {

@@ -19,8 +19,8 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
       continue;
     }
     if (c >= 0xD800 && c <= 0xDFFF) {
-      const bool pair = c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                        text[i + 1] <= 0xDFFF;
+      const bool pair =
+          c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
       c = pair ? 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00) : 0xFFFD;
     }
     if (c < 0x800) {

@@ -14,8 +14,8 @@ std::u16string FromWindows1252(std::string_view bytes) {
   std::u16string text(bytes.size(), u'\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     // Every windows-1252 character lies in the basic plane.
-    text[i] = static_cast<char16_t>(
-        Windows1252ToCodePoint(static_cast<unsigned char>(bytes[i])));
+    text[i] =
+        static_cast<char16_t>(Windows1252ToCodePoint(static_cast<unsigned char>(bytes[i])));
   }
   return text;
 }
@@ -75,9 +75,9 @@ void MemoStore::PushText(std::u16string line) {
 std::size_t MemoStore::RunOf(std::size_t line) const {
   // Most reads are near the end, where the lines arrive.
   if (line >= m_runs.back().firstLine) return m_runs.size() - 1;
-  const auto after = std::upper_bound(
-      m_runs.begin(), m_runs.end(), line,
-      [](std::size_t l, const MemoLines& run) { return l < run.firstLine; });
+  const auto after =
+      std::upper_bound(m_runs.begin(), m_runs.end(), line,
+                       [](std::size_t l, const MemoLines& run) { return l < run.firstLine; });
   return static_cast<std::size_t>(std::distance(m_runs.begin(), after)) - 1;
 }
 
@@ -126,8 +126,9 @@ std::size_t MemoStore::SplitAt(std::size_t line) {
   const std::size_t keep = line - run.firstLine;
   MemoLines rest{line, run.count - keep, run.reports, run.firstReport + keep, {}};
   if (!run.reports) {
-    rest.texts.assign(std::make_move_iterator(run.texts.begin() + static_cast<std::ptrdiff_t>(keep)),
-                      std::make_move_iterator(run.texts.end()));
+    rest.texts.assign(
+        std::make_move_iterator(run.texts.begin() + static_cast<std::ptrdiff_t>(keep)),
+        std::make_move_iterator(run.texts.end()));
     run.texts.resize(keep);
   }
   run.count = keep;

@@ -37,15 +37,15 @@ class NotAReportLine : public testing::TestWithParam<const char*> {};
 
 TEST_P(NotAReportLine, IsNotPacked) { EXPECT_FALSE(ParseReportLine(GetParam()).has_value()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, NotAReportLine,
-    testing::Values("", "Memo1", "00 > 10 2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5",
-                    "00 > 10 2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5E ",
-                    "00 > 10 2a 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5E",
-                    "00 < 10 2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5E",
-                    "00 >  10 2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C5E",
-                    "00 > 10 2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5G",
-                    "00 > 10\t2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5E"));
+INSTANTIATE_TEST_SUITE_P(Texts, NotAReportLine,
+                         testing::Values("", "Memo1",
+                                         "00 > 10 2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5",
+                                         "00 > 10 2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5E ",
+                                         "00 > 10 2a 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5E",
+                                         "00 < 10 2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5E",
+                                         "00 >  10 2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C5E",
+                                         "00 > 10 2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5G",
+                                         "00 > 10\t2A 12 34 00 FF AB CD 01 00 FF FF 07 80 9C 5E"));
 
 }  // namespace
 }  // namespace capmon::memo
