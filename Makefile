@@ -85,6 +85,7 @@ BENCH_ARGS ?= --benchmark_enable_random_interleaving=true --benchmark_repetition
 bench:
 	$(MAKE) build PRESET=release
 	build/release/bench/capmon_bench $(BENCH_ARGS)
+	build/release/bench/capmon_memo_bench $(BENCH_ARGS)
 
 # The real HID stack in a qemu guest: a USB gadget board on dummy_hcd, udev,
 # hidapi, Xvfb. Downloads Debian's kernel image into build/e2e once.
