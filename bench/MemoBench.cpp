@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -137,6 +138,17 @@ void BM_CopyLinesToClipboard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyLinesToClipboard)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
+// Save As without the dialog: the whole log, rendered and written.
+void BM_SaveLines(benchmark::State& state) {
+  TMemo& memo = MemoWith(static_cast<std::size_t>(state.range(0)));
+  QTemporaryDir dir;
+  for (auto _ : state) {
+    if (!memo.SaveTo(dir.filePath("log.txt"))) state.SkipWithError("the log was not saved");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(state.range(0)) * 53);
+}
+BENCHMARK(BM_SaveLines)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
