@@ -6,9 +6,11 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimerEvent>
 #include <algorithm>
 
 #include "ui/MemoMimeData.h"
@@ -183,6 +185,22 @@ TextPosition TMemo::PositionAt(QPoint point) const {
   return {row.paragraph, ColumnAt(laid, row.row, point.x() - area.left())};
 }
 
+QRect TMemo::CaretRect() const {
+  const QRect area = TextRect();
+  Row row = Top();
+  const Row caret{m_caret.paragraph, [&] {
+                    Laid laid;
+                    Lay(m_caret.paragraph, laid);
+                    return memo::DisplayLineOf(laid.starts, m_caret.column);
+                  }()};
+  if (caret < row || caret.paragraph > row.paragraph + VisibleRows()) return {};
+  for (int y = area.top(); y < area.bottom(); y += RowHeight()) {
+    if (row == caret) return {area.left() + CaretX(), y, 1, RowHeight()};
+    if (!NextRow(row)) break;
+  }
+  return {};
+}
+
 int TMemo::CaretX() const {
   Laid laid;
   Lay(m_caret.paragraph, laid);
@@ -326,10 +344,21 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
 
 void TMemo::mouseMoveEvent(QMouseEvent* event) {
   if (!m_dragging || !(event->buttons() & Qt::LeftButton)) return;
-  const QPoint point = event->position().toPoint();
-  // Dragging past the top or bottom edge scrolls a row per move.
-  if (point.y() < TextRect().top()) ScrollRows(-1);
-  if (point.y() > TextRect().bottom()) ScrollRows(1);
+  m_dragPoint = event->position().toPoint();
+  const QRect area = TextRect();
+  const bool outside = m_dragPoint.y() < area.top() || m_dragPoint.y() > area.bottom();
+  if (outside && !m_dragScroll.isActive()) m_dragScroll.start(50, this);
+  if (!outside) m_dragScroll.stop();
+  DragTo(m_dragPoint);
+}
+
+void TMemo::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != m_dragScroll.timerId()) return QWidget::timerEvent(event);
+  ScrollRows(m_dragPoint.y() < TextRect().top() ? -1 : 1);
+  DragTo(m_dragPoint);
+}
+
+void TMemo::DragTo(QPoint point) {
   const TextPosition to = PositionAt(point);
   if (to == m_caret) return;
   m_caret = to;
@@ -341,6 +370,7 @@ void TMemo::mouseMoveEvent(QMouseEvent* event) {
 void TMemo::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !m_dragging) return QWidget::mouseReleaseEvent(event);
   m_dragging = false;
+  m_dragScroll.stop();
   CaretMoved();
   PublishSelection();
 }

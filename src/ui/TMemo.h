@@ -11,6 +11,7 @@
 // back to the last line (Ctrl+End, a click or a caret move there, or
 // scrolling down to it).
 
+#include <QBasicTimer>
 #include <QMenu>
 #include <QString>
 #include <QWidget>
@@ -74,6 +75,7 @@ class TMemo : public QWidget, public MemoLog {
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   // One display line: a paragraph's row.
@@ -123,6 +125,9 @@ class TMemo : public QWidget, public MemoLog {
   memo::TextPosition PreviousPosition(memo::TextPosition p) const;
   memo::TextPosition NextPosition(memo::TextPosition p) const;
   int CaretX() const;
+  // The caret's rectangle in the widget; empty when it is off screen.
+  QRect CaretRect() const;
+  void DragTo(QPoint point);
 
   // After the user moved the caret or changed the selection.
   void CaretMoved();
@@ -145,6 +150,10 @@ class TMemo : public QWidget, public MemoLog {
   int m_goalX = -1;
   int m_wheelRemainder = 0;
   bool m_dragging = false;
+  // While a drag holds the pointer above or below the text, the view
+  // scrolls a row per tick and the selection follows.
+  QBasicTimer m_dragScroll;
+  QPoint m_dragPoint;
   bool m_repaintRequested = false;
   std::array<int, 256> m_advances{};
   mutable Laid m_scratch;

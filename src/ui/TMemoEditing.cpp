@@ -253,7 +253,7 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImEnabled:
       return true;
     case Qt::ImCursorRectangle:
-      return QRect(TextRect().left() + CaretX(), TextRect().top(), 1, RowHeight());
+      return CaretRect();
     case Qt::ImFont:
       return font();
     default:

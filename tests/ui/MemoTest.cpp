@@ -309,6 +309,20 @@ TEST_F(MemoFixture, WheelScrollBackKeepsTheViewUntilScrolledToTheEnd) {
   EXPECT_EQ(memo.TopParagraph(), end + 25);
 }
 
+TEST_F(MemoFixture, DraggingBelowTheTextScrollsAndExtendsTheSelection) {
+  Append(100);
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_EQ(memo.TopParagraph(), 0u);
+  QTest::mousePress(&memo, Qt::LeftButton, {}, At(1, 0));
+  QTest::mouseMove(&memo, QPoint(50, memo.height() + 20));
+  QTest::qWait(400);
+  QTest::mouseRelease(&memo, Qt::LeftButton, {}, QPoint(50, memo.height() + 20));
+  EXPECT_GT(memo.TopParagraph(), 2u);
+  const std::size_t rows = static_cast<std::size_t>((258 - 6) / RowHeight());
+  EXPECT_GT(memo.CaretPosition().paragraph, rows);
+  EXPECT_TRUE(memo.SelectedText().startsWith(kReportText.left(50)));
+}
+
 TEST_F(MemoFixture, PageKeysMoveTheCaretAPageAtATime) {
   Append(100);
   Key(Qt::Key_PageUp);
