@@ -89,23 +89,25 @@ void BM_MemoAppend(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoAppend)->Unit(benchmark::kNanosecond);
 
-// Memos are slow to fill at ten million lines: build each once.
-TMemo& MemoWith(std::size_t lines) {
-  static std::map<std::size_t, std::unique_ptr<TMemo>> memos;
-  auto& memo = memos[lines];
+enum class Use { Paint, PaintSelected, Copy };
+
+// Memos are slow to fill at ten million lines: build each once, one for each
+// use, so that no benchmark sees a selection another one left.
+TMemo& MemoWith(std::size_t lines, Use use) {
+  static std::map<std::pair<std::size_t, Use>, std::unique_ptr<TMemo>> memos;
+  auto& memo = memos[{lines, use}];
   if (!memo) {
     memo = std::make_unique<TMemo>();
     memo->SetText("Memo1");
     memo->resize(185, 258);
     for (std::size_t i = 0; i < lines; ++i) memo->AppendLine(ReportLine(i & 0xFFFF));
+    if (use == Use::PaintSelected) memo->SelectAll();
   }
   return *memo;
 }
 
-// One frame of the memo as the form shows it, following the end: a few
-// wrapped report lines laid out and drawn, whatever the memo holds.
-void BM_MemoPaint(benchmark::State& state) {
-  TMemo& memo = MemoWith(static_cast<std::size_t>(state.range(0)));
+void Paint(benchmark::State& state, Use use) {
+  TMemo& memo = MemoWith(static_cast<std::size_t>(state.range(0)), use);
   QImage image(memo.size(), QImage::Format_RGB32);
   for (auto _ : state) {
     memo.render(&image);
@@ -113,11 +115,19 @@ void BM_MemoPaint(benchmark::State& state) {
   }
   state.counters["lines"] = static_cast<double>(state.range(0));
 }
+
+// One frame of the memo as the form shows it, following the end: a few
+// wrapped report lines laid out and drawn, whatever the memo holds.
+void BM_MemoPaint(benchmark::State& state) { Paint(state, Use::Paint); }
 BENCHMARK(BM_MemoPaint)->Arg(1000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
+// The same after Ctrl+A: every row on screen drawn selected.
+void BM_MemoPaintSelected(benchmark::State& state) { Paint(state, Use::PaintSelected); }
+BENCHMARK(BM_MemoPaintSelected)->Arg(1000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 
 // Ctrl+A, Ctrl+C, and the paste that renders the text: all of it.
 void BM_CopyLines(benchmark::State& state) {
-  TMemo& memo = MemoWith(static_cast<std::size_t>(state.range(0)));
+  TMemo& memo = MemoWith(static_cast<std::size_t>(state.range(0)), Use::Copy);
   qsizetype size = 0;
   for (auto _ : state) {
     memo.SelectAll();
@@ -131,7 +141,7 @@ BENCHMARK(BM_CopyLines)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Only the copy, which is what the window waits for.
 void BM_CopyLinesToClipboard(benchmark::State& state) {
-  TMemo& memo = MemoWith(static_cast<std::size_t>(state.range(0)));
+  TMemo& memo = MemoWith(static_cast<std::size_t>(state.range(0)), Use::Copy);
   for (auto _ : state) {
     memo.SelectAll();
     memo.Copy();
@@ -141,7 +151,7 @@ BENCHMARK(BM_CopyLinesToClipboard)->Arg(1000000)->Arg(10000000)->Unit(benchmark:
 
 // Save As without the dialog: the whole log, rendered and written.
 void BM_SaveLines(benchmark::State& state) {
-  TMemo& memo = MemoWith(static_cast<std::size_t>(state.range(0)));
+  TMemo& memo = MemoWith(static_cast<std::size_t>(state.range(0)), Use::Copy);
   QTemporaryDir dir;
   for (auto _ : state) {
     if (!memo.SaveTo(dir.filePath("log.txt"))) state.SkipWithError("the log was not saved");
