@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <algorithm>
+#include <limits>
 
 #include "ui/MemoMimeData.h"
 #include "ui/TMemo.h"
@@ -21,6 +23,8 @@ namespace capmon {
 using memo::TextPosition;
 
 namespace {
+
+constexpr qint64 kShowProgressAfterMs = 500;
 
 bool IsWordChar(char16_t c) { return c == u'_' || QChar(c).isLetterOrNumber(); }
 
@@ -349,16 +353,27 @@ bool TMemo::SaveTo(const QString& path) {
     const double total = static_cast<double>(std::max<std::size_t>(1, log.Utf8Size()));
     QProgressDialog progress(tr("Saving the log..."), tr("Cancel"), 0, 1000, this);
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
     progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    // Shown by us, once the save has taken half a second: the dialog's own
+    // timing needs an event loop that a save running on this thread does not
+    // give it until it is shown.
+    progress.setMinimumDuration(std::numeric_limits<int>::max());
+    QElapsedTimer clock;
+    clock.start();
     double written = 0;
     bool cancelled = false;
     const bool complete = log.WriteUtf8([&](std::string_view block) {
       const auto size = static_cast<qint64>(block.size());
       if (file.write(block.data(), size) != size) return false;
       written += static_cast<double>(block.size());
-      progress.setValue(static_cast<int>(1000.0 * written / total));
-      cancelled = progress.wasCanceled();
+      if (!progress.isVisible() && clock.elapsed() >= kShowProgressAfterMs) progress.show();
+      if (progress.isVisible()) {
+        progress.setValue(static_cast<int>(1000.0 * written / total));
+        // Reports keep arriving, the window keeps painting, Cancel works.
+        QCoreApplication::processEvents();
+        cancelled = progress.wasCanceled();
+      }
       return !cancelled;
     });
     if (cancelled) {
