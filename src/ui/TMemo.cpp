@@ -47,6 +47,7 @@ TMemo::TMemo(QWidget* parent) : QWidget(parent) {
 
 void TMemo::AppendLine(std::string_view line) {
   m_store.AppendLine(line);
+  m_scratch.paragraph = kNone;  // the last paragraph's text has changed
   if (m_caretFollows) m_caret = m_anchor = m_store.End();
   RequestRepaint();
 }
@@ -62,7 +63,7 @@ qsizetype TMemo::LineCount() { return static_cast<qsizetype>(m_store.LineCount()
 QString TMemo::Line(qsizetype index) {
   if (index < 0 || static_cast<std::size_t>(index) >= m_store.ParagraphCount()) return {};
   m_store.ReadParagraph(static_cast<std::size_t>(index), m_scratch.text);
-  m_scratch.paragraph = static_cast<std::size_t>(-1);
+  m_scratch.paragraph = kNone;
   return QString::fromUtf16(m_scratch.text.data(), static_cast<qsizetype>(m_scratch.text.size()));
 }
 
@@ -73,6 +74,7 @@ QString TMemo::SelectedText() const { return RenderText(m_store.Slice(m_anchor, 
 void TMemo::SetText(const QString& text) {
   m_store.SetText(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                       static_cast<std::size_t>(text.size())));
+  m_scratch.paragraph = kNone;
   m_caret = m_anchor = m_store.End();
   m_caretFollows = m_viewFollows = true;
   m_top = {};
@@ -424,14 +426,14 @@ void TMemo::changeEvent(QEvent* event) {
     const QFontMetricsF metrics(font());
     for (std::size_t c = 0; c < m_advances.size(); ++c)
       m_advances[c] = qRound(metrics.horizontalAdvance(QChar(static_cast<char16_t>(c))) * 64);
-    m_scratch.paragraph = static_cast<std::size_t>(-1);
+    m_scratch.paragraph = kNone;
   }
   if (event != nullptr) QWidget::changeEvent(event);
 }
 
 bool TMemo::event(QEvent* event) {
   // Wrapping depends on the width: forget the laid paragraph.
-  if (event->type() == QEvent::Resize) m_scratch.paragraph = static_cast<std::size_t>(-1);
+  if (event->type() == QEvent::Resize) m_scratch.paragraph = kNone;
   // Editing keys belong to the memo, not to a shortcut of the window.
   if (event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -84,9 +84,10 @@ class TMemo : public QWidget, public MemoLog {
     std::size_t row = 0;
     friend auto operator<=>(const Row&, const Row&) = default;
   };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   // A paragraph's text and where its rows start.
   struct Laid {
-    std::size_t paragraph = static_cast<std::size_t>(-1);
+    std::size_t paragraph = kNone;
     std::u16string text;
     std::vector<std::size_t> starts;
   };
@@ -156,6 +157,8 @@ class TMemo : public QWidget, public MemoLog {
   QPoint m_dragPoint;
   bool m_repaintRequested = false;
   std::array<int, 256> m_advances{};
+  // The paragraph laid last, for walking rows; forgotten whenever the text,
+  // the width or the font changes.
   mutable Laid m_scratch;
 };
 

@@ -272,12 +272,14 @@ void TMemo::Insert(const QString& typed) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QChar(u'\r'), QChar(u'\n'));
   m_caret = m_anchor = m_store.Replace(m_anchor, m_caret, Utf16(text));
+  m_scratch.paragraph = kNone;
   CaretMoved();
 }
 
 void TMemo::Erase(TextPosition from, TextPosition to) {
   if (from == to) return;
   m_caret = m_anchor = m_store.Replace(from, to, u"");
+  m_scratch.paragraph = kNone;
   CaretMoved();
 }
 

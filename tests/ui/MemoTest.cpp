@@ -323,6 +323,25 @@ TEST_F(MemoFixture, DraggingBelowTheTextScrollsAndExtendsTheSelection) {
   EXPECT_TRUE(memo.SelectedText().startsWith(kReportText.left(50)));
 }
 
+TEST_F(MemoFixture, TheEndShowsTheSameWhetherPaintedBetweenLinesOrNot) {
+  // Lines wrap onto two rows here: a stale layout of the last line would
+  // put the view a row off.
+  memo.resize(185, 258);
+  TMemo fresh;
+  fresh.SetText("Memo1");
+  fresh.resize(185, 258);
+  for (int i = 0; i < 40; ++i) {
+    memo.AppendLine(Report(i));
+    memo.repaint();
+    fresh.AppendLine(Report(i));
+  }
+  EXPECT_EQ(memo.TopParagraph(), fresh.TopParagraph());
+  QTest::keyClicks(&memo, "typed");
+  memo.repaint();
+  QTest::keyClicks(&fresh, "typed");
+  EXPECT_EQ(memo.TopParagraph(), fresh.TopParagraph());
+}
+
 TEST_F(MemoFixture, PageKeysMoveTheCaretAPageAtATime) {
   Append(100);
   Key(Qt::Key_PageUp);
