@@ -340,6 +340,14 @@ void TMemo::ScrollRows(long rows) {
 // ---- mouse ----
 
 void TMemo::mousePressEvent(QMouseEvent* event) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+    // X11's middle-button paste of the current selection, at the pointer.
+    const QString text = clipboard->text(QClipboard::Selection);
+    MoveCaret(PositionAt(event->position().toPoint()), false);
+    if (!text.isEmpty()) Insert(text);
+    return;
+  }
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   m_dragging = true;
   MoveCaret(PositionAt(event->position().toPoint()),

@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSaveFile>
@@ -324,8 +325,10 @@ QMenu* TMemo::CreateContextMenu() {
   const bool selection = HasSelection();
   add(tr("Cu&t"), QKeySequence::Cut, selection, &TMemo::Cut);
   add(tr("&Copy"), QKeySequence::Copy, selection, &TMemo::Copy);
-  add(tr("&Paste"), QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
-      &TMemo::Paste);
+  // Asks whether there is text, without fetching it: the clipboard may hold
+  // ten million lines.
+  const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+  add(tr("&Paste"), QKeySequence::Paste, clip != nullptr && clip->hasText(), &TMemo::Paste);
   add(tr("Delete"), QKeySequence::UnknownKey, selection, &TMemo::DeleteSelection);
   menu->addSeparator();
   const bool empty = m_store.End() == TextPosition{};
