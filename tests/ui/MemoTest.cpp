@@ -353,6 +353,7 @@ TEST_F(MemoFixture, PageKeysMoveTheCaretAPageAtATime) {
 }
 
 TEST_F(MemoFixture, CopyOfEverythingWhileStreamingIsTheTextAtTheCopy) {
+  memo.AppendLine("caf\xE9");
   Append(1000);
   Key(Qt::Key_A, Qt::ControlModifier);
   Key(Qt::Key_C, Qt::ControlModifier);
@@ -362,6 +363,8 @@ TEST_F(MemoFixture, CopyOfEverythingWhileStreamingIsTheTextAtTheCopy) {
   ASSERT_NE(data, nullptr);
   EXPECT_TRUE(data->hasText());
   EXPECT_EQ(data->text(), atCopy);
+  // As the X11 clipboard asks for it: bytes.
+  EXPECT_EQ(data->data("text/plain"), atCopy.toUtf8());
 }
 
 TEST_F(MemoFixture, ABatchOfLinesIsOnePaint) {
