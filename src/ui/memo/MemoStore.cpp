@@ -46,15 +46,15 @@ void MemoStore::SetText(std::u16string_view text) {
 
 void MemoStore::AppendLine(std::string_view line) {
   if (!m_last.empty()) PushText(std::exchange(m_last, {}));
-  if (const auto bytes = ParseReportLine(line)) {
-    PushReport(*bytes);
+  if (ParseReportLine(line, m_reports->Next())) {
+    PushReport();
   } else {
     PushText(FromWindows1252(line));
   }
 }
 
-void MemoStore::PushReport(const ReportBytes& bytes) {
-  m_reports->Append(bytes);
+void MemoStore::PushReport() {
+  m_reports->Commit();
   const std::size_t report = m_reports->Size() - 1;
   if (!m_runs.empty() && m_runs.back().reports &&
       m_runs.back().firstReport + m_runs.back().count == report) {

@@ -62,7 +62,8 @@ class MemoStore {
   std::size_t SplitAt(std::size_t line);
   void ReplaceLines(std::size_t first, std::size_t last, std::vector<std::u16string> lines);
   void PushText(std::u16string line);
-  void PushReport(const ReportBytes& bytes);
+  // The report whose bytes were just written to m_reports->Next().
+  void PushReport();
 
   std::shared_ptr<PackedReports> m_reports;
   std::vector<MemoLines> m_runs;  // the lines before the last line break

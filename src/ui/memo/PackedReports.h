@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,16 +18,17 @@ class PackedReports {
  public:
   static constexpr std::size_t kChunkReports = std::size_t{1} << 16;
 
-  void Append(const ReportBytes& bytes) {
+  // The 17 bytes after the last report, to fill before Commit() makes them
+  // a report (or to leave, when the line was not one after all).
+  std::uint8_t* Next() {
     const std::size_t slot = m_size % kChunkReports;
     if (slot == 0 && m_size / kChunkReports == m_chunks.size()) {
       // Not zeroed: the pages are committed as lines are written into them.
       m_chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes));
     }
-    std::memcpy(&m_chunks[m_size / kChunkReports][slot * kInterpretedReportBytes], bytes.data(),
-                kInterpretedReportBytes);
-    ++m_size;
+    return &m_chunks[m_size / kChunkReports][slot * kInterpretedReportBytes];
   }
+  void Commit() { ++m_size; }
 
   // Precondition: i < Size().
   const std::uint8_t* At(std::size_t i) const {

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "device/ReportDecoder.h"
@@ -16,10 +15,10 @@ namespace capmon::memo {
 
 using ReportBytes = std::array<std::uint8_t, kInterpretedReportBytes>;
 
-// The bytes of `line` when it is exactly a report line ("00 > 10 2A ..",
-// upper-case digits, single spaces); nothing for any other text, so a line
-// that only looks similar stays text.
-std::optional<ReportBytes> ParseReportLine(std::string_view line);
+// Whether `line` is exactly a report line ("00 > 10 2A ..", upper-case
+// digits, single spaces), so that a line that only looks similar stays text.
+// Writes its 17 bytes to `out` (also, meaningless, when it is not).
+bool ParseReportLine(std::string_view line, std::uint8_t* out);
 
 // Writes the kReportLineLength characters of the line for `bytes` to `out`.
 template <typename Char>

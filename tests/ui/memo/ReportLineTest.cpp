@@ -19,9 +19,9 @@ TEST(ReportLine, RebuildsEveryByteExactly) {
     ReportBytes bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i)
       bytes[i] = static_cast<std::uint8_t>(shift + static_cast<int>(i) * 15);
-    const auto back = ParseReportLine(Written(bytes));
-    ASSERT_TRUE(back.has_value()) << Written(bytes);
-    EXPECT_EQ(*back, bytes);
+    ReportBytes back{};
+    ASSERT_TRUE(ParseReportLine(Written(bytes), back.data())) << Written(bytes);
+    EXPECT_EQ(back, bytes);
   }
 }
 
@@ -35,7 +35,10 @@ TEST(ReportLine, TheLineOfTheWorkedExample) {
 // what the memo shows.
 class NotAReportLine : public testing::TestWithParam<const char*> {};
 
-TEST_P(NotAReportLine, IsNotPacked) { EXPECT_FALSE(ParseReportLine(GetParam()).has_value()); }
+TEST_P(NotAReportLine, IsNotPacked) {
+  ReportBytes bytes{};
+  EXPECT_FALSE(ParseReportLine(GetParam(), bytes.data()));
+}
 
 INSTANTIATE_TEST_SUITE_P(Texts, NotAReportLine,
                          testing::Values("", "Memo1",
