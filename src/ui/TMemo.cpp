@@ -350,8 +350,23 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
   }
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   m_dragging = true;
-  MoveCaret(PositionAt(event->position().toPoint()),
-            event->modifiers().testFlag(Qt::ShiftModifier));
+  m_byWords = false;
+  const QPoint point = event->position().toPoint();
+  const bool third =
+      m_sinceDoubleClick.isValid() &&
+      m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval() &&
+      (point - m_doubleClickPoint).manhattanLength() < QApplication::startDragDistance();
+  m_sinceDoubleClick.invalidate();
+  if (third) {
+    const std::size_t paragraph = PositionAt(point).paragraph;
+    m_anchor = {paragraph, 0};
+    m_caret = NextPosition({paragraph, m_store.ParagraphLength(paragraph)});
+    m_dragging = false;
+    CaretMoved();
+    PublishSelection();
+    return;
+  }
+  MoveCaret(PositionAt(point), event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void TMemo::mouseMoveEvent(QMouseEvent* event) {
@@ -372,6 +387,15 @@ void TMemo::timerEvent(QTimerEvent* event) {
 
 void TMemo::DragTo(QPoint point) {
   const TextPosition to = PositionAt(point);
+  if (m_byWords) {
+    const bool before = to < m_wordFrom;
+    m_anchor = before ? m_wordTo : m_wordFrom;
+    m_caret = before ? WordStart(to) : std::max(m_wordTo, WordEnd(to));
+    m_caretFollows = false;
+    FreezeView();
+    update();
+    return;
+  }
   if (to == m_caret) return;
   m_caret = to;
   m_caretFollows = false;
@@ -382,6 +406,7 @@ void TMemo::DragTo(QPoint point) {
 void TMemo::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !m_dragging) return QWidget::mouseReleaseEvent(event);
   m_dragging = false;
+  m_byWords = false;
   m_dragScroll.stop();
   CaretMoved();
   PublishSelection();
@@ -390,9 +415,11 @@ void TMemo::mouseReleaseEvent(QMouseEvent* event) {
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
   const TextPosition at = PositionAt(event->position().toPoint());
-  m_anchor = WordStart(at);
-  m_caret = WordEnd(at);
-  m_dragging = false;
+  m_anchor = m_wordFrom = WordStart(at);
+  m_caret = m_wordTo = WordEnd(at);
+  m_dragging = m_byWords = true;
+  m_sinceDoubleClick.start();
+  m_doubleClickPoint = event->position().toPoint();
   m_goalX = -1;
   CaretMoved();
   PublishSelection();

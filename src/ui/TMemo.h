@@ -12,6 +12,7 @@
 // scrolling down to it).
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QString>
 #include <QWidget>
@@ -155,6 +156,13 @@ class TMemo : public QWidget, public MemoLog {
   // scrolls a row per tick and the selection follows.
   QBasicTimer m_dragScroll;
   QPoint m_dragPoint;
+  // After a double-click the drag extends the selection by whole words from
+  // the word clicked; a third click soon after selects the paragraph.
+  bool m_byWords = false;
+  memo::TextPosition m_wordFrom;
+  memo::TextPosition m_wordTo;
+  QElapsedTimer m_sinceDoubleClick;
+  QPoint m_doubleClickPoint;
   bool m_repaintRequested = false;
   std::array<int, 256> m_advances{};
   // The paragraph laid last, for walking rows; forgotten whenever the text,

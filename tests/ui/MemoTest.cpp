@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -236,34 +237,53 @@ const QString kR2 = QString::fromStdString(Report(2));
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Selection,
-    testing::Values(SelectCase{"MouseDrag",
-                               [](MemoFixture& f) {
-                                 QTest::mousePress(&f.memo, Qt::LeftButton, {}, f.At(1, 6));
-                                 QTest::mouseMove(&f.memo, f.At(2, 4));
-                                 QTest::mouseRelease(&f.memo, Qt::LeftButton, {}, f.At(2, 4));
-                               },
-                               kR0.mid(6) + "\n" + kR1.left(4)},
-                    SelectCase{"ShiftClick",
-                               [](MemoFixture& f) {
-                                 QTest::mouseClick(&f.memo, Qt::LeftButton, {}, f.At(1, 0));
-                                 QTest::mouseClick(&f.memo, Qt::LeftButton, Qt::ShiftModifier,
-                                                   f.At(3, 0));
-                               },
-                               kR0 + "\n" + kR1 + "\n"},
-                    SelectCase{"DoubleClickWord",
-                               [](MemoFixture& f) {
-                                 QTest::mouseDClick(&f.memo, Qt::LeftButton, {}, f.At(0, 2));
-                               },
-                               "Memo1"},
-                    SelectCase{"ShiftDown",
-                               [](MemoFixture& f) {
-                                 f.Key(Qt::Key_Home, Qt::ControlModifier);
-                                 f.Key(Qt::Key_Down, Qt::ShiftModifier);
-                               },
-                               "Memo1\n"},
-                    SelectCase{"SelectAll",
-                               [](MemoFixture& f) { f.Key(Qt::Key_A, Qt::ControlModifier); },
-                               "Memo1\n" + kR0 + "\n" + kR1 + "\n" + kR2 + "\n"}),
+    testing::Values(
+        SelectCase{"MouseDrag",
+                   [](MemoFixture& f) {
+                     QTest::mousePress(&f.memo, Qt::LeftButton, {}, f.At(1, 6));
+                     QTest::mouseMove(&f.memo, f.At(2, 4));
+                     QTest::mouseRelease(&f.memo, Qt::LeftButton, {}, f.At(2, 4));
+                   },
+                   kR0.mid(6) + "\n" + kR1.left(4)},
+        SelectCase{"ShiftClick",
+                   [](MemoFixture& f) {
+                     QTest::mouseClick(&f.memo, Qt::LeftButton, {}, f.At(1, 0));
+                     QTest::mouseClick(&f.memo, Qt::LeftButton, Qt::ShiftModifier, f.At(3, 0));
+                   },
+                   kR0 + "\n" + kR1 + "\n"},
+        SelectCase{
+            "DoubleClickWord",
+            [](MemoFixture& f) { QTest::mouseDClick(&f.memo, Qt::LeftButton, {}, f.At(0, 2)); },
+            "Memo1"},
+        SelectCase{"DoubleClickThenDragByWords",
+                   [](MemoFixture& f) {
+                     const QPoint word = f.At(1, 1);
+                     QTest::mousePress(&f.memo, Qt::LeftButton, {}, word);
+                     QTest::mouseRelease(&f.memo, Qt::LeftButton, {}, word);
+                     QMouseEvent twice(QEvent::MouseButtonDblClick, word, f.memo.mapToGlobal(word),
+                                       Qt::LeftButton, Qt::LeftButton, {});
+                     QApplication::sendEvent(&f.memo, &twice);
+                     const QPoint to = f.At(1, 9);
+                     QMouseEvent move(QEvent::MouseMove, to, f.memo.mapToGlobal(to), Qt::NoButton,
+                                      Qt::LeftButton, {});
+                     QApplication::sendEvent(&f.memo, &move);
+                     QTest::mouseRelease(&f.memo, Qt::LeftButton, {}, to);
+                   },
+                   kR0.left(10)},
+        SelectCase{"TripleClickParagraph",
+                   [](MemoFixture& f) {
+                     QTest::mouseDClick(&f.memo, Qt::LeftButton, {}, f.At(0, 2));
+                     QTest::mouseClick(&f.memo, Qt::LeftButton, {}, f.At(0, 2));
+                   },
+                   "Memo1\n"},
+        SelectCase{"ShiftDown",
+                   [](MemoFixture& f) {
+                     f.Key(Qt::Key_Home, Qt::ControlModifier);
+                     f.Key(Qt::Key_Down, Qt::ShiftModifier);
+                   },
+                   "Memo1\n"},
+        SelectCase{"SelectAll", [](MemoFixture& f) { f.Key(Qt::Key_A, Qt::ControlModifier); },
+                   "Memo1\n" + kR0 + "\n" + kR1 + "\n" + kR2 + "\n"}),
     [](const testing::TestParamInfo<SelectCase>& param) { return param.param.name; });
 
 TEST_F(MemoFixture, CtrlEndFollowsTheEndAgain) {
