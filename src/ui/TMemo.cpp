@@ -285,6 +285,7 @@ void TMemo::FreezeView() {
 }
 
 void TMemo::CaretMoved() {
+  m_goalX = -1;  // a vertical move sets it again after this
   m_caretFollows = !HasSelection() && m_caret.paragraph + 1 == m_store.ParagraphCount();
   if (m_caretFollows) {
     m_viewFollows = true;
