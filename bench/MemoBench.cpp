@@ -139,6 +139,21 @@ void BM_CopyLines(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyLines)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// What the window waits for when another program pastes through the X11
+// clipboard, which asks for the text as bytes.
+void BM_PasteElsewhere(benchmark::State& state) {
+  TMemo& memo = MemoWith(static_cast<std::size_t>(state.range(0)), Use::Copy);
+  memo.SelectAll();
+  memo.Copy();
+  qsizetype size = 0;
+  for (auto _ : state) {
+    size = QGuiApplication::clipboard()->mimeData()->data("text/plain").size();
+    benchmark::DoNotOptimize(size);
+  }
+  state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_PasteElsewhere)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
 // Only the copy, which is what the window waits for.
 void BM_CopyLinesToClipboard(benchmark::State& state) {
   TMemo& memo = MemoWith(static_cast<std::size_t>(state.range(0)), Use::Copy);

@@ -23,12 +23,8 @@ QVariant MemoMimeData::retrieveData(const QString& mimeType, QMetaType type) con
   // The X11 clipboard asks for bytes: UTF-8 made straight from the slice
   // skips a UTF-16 copy twice its size (10^7 lines: 1.06 GB).
   if (type.id() == QMetaType::QByteArray) {
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(m_slice.Utf8Size()));
-    m_slice.WriteUtf8([&](std::string_view block) {
-      bytes.append(block.data(), static_cast<qsizetype>(block.size()));
-      return true;
-    });
+    QByteArray bytes(static_cast<qsizetype>(m_slice.Utf8Size()), Qt::Uninitialized);
+    m_slice.WriteUtf8(bytes.data());
     return bytes;
   }
   return RenderText(m_slice);

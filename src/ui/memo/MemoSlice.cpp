@@ -97,10 +97,41 @@ std::size_t MemoSlice::Utf8Size() const {
   return size;
 }
 
+char* MemoSlice::WriteReports(const MemoLines& run, std::size_t first, std::size_t count,
+                              char* out) const {
+  for (std::size_t i = first; i < first + count; ++i) {
+    WriteReportLine(m_reports->At(run.firstReport + i), out);
+    out[kReportLineLength] = '\n';
+    out += kReportLineWithBreak;
+  }
+  return out;
+}
+
+void MemoSlice::WriteUtf8(char* out) const {
+  std::string text;
+  auto put = [&](std::u16string_view t) {
+    text.clear();
+    AppendUtf8(t, text);
+    out = std::copy(text.begin(), text.end(), out);
+  };
+  put(m_head);
+  for (const MemoLines& run : m_runs) {
+    if (run.reports) {
+      out = WriteReports(run, 0, run.count, out);
+      continue;
+    }
+    for (const std::u16string& t : run.texts) {
+      put(t);
+      *out++ = '\n';
+    }
+  }
+  put(m_tail);
+}
+
 bool MemoSlice::WriteUtf8(const std::function<bool(std::string_view)>& sink,
                           std::size_t blockBytes) const {
   std::string block;
-  block.reserve(blockBytes + 4 * kReportLineWithBreak);
+  block.reserve(blockBytes + kReportLineWithBreak);
   auto flush = [&](bool always) {
     if (block.empty() || (!always && block.size() < blockBytes)) return true;
     const bool more = sink(block);
@@ -109,16 +140,23 @@ bool MemoSlice::WriteUtf8(const std::function<bool(std::string_view)>& sink,
   };
   AppendUtf8(m_head, block);
   for (const MemoLines& run : m_runs) {
-    for (std::size_t i = 0; i < run.count; ++i) {
-      if (run.reports) {
+    if (run.reports) {
+      // As many whole lines as the block has room for, at a time.
+      for (std::size_t i = 0; i < run.count;) {
+        const std::size_t room = blockBytes > block.size() ? blockBytes - block.size() : 0;
+        const std::size_t count =
+            std::min(run.count - i, std::max<std::size_t>(1, room / kReportLineWithBreak));
         const std::size_t at = block.size();
-        block.resize(at + kReportLineWithBreak);
-        WriteReportLine(m_reports->At(run.firstReport + i), &block[at]);
-        block.back() = '\n';
-      } else {
-        AppendUtf8(run.texts[i], block);
-        block.push_back('\n');
+        block.resize(at + count * kReportLineWithBreak);
+        WriteReports(run, i, count, block.data() + at);
+        i += count;
+        if (!flush(false)) return false;
       }
+      continue;
+    }
+    for (const std::u16string& t : run.texts) {
+      AppendUtf8(t, block);
+      block.push_back('\n');
       if (!flush(false)) return false;
     }
   }

@@ -25,6 +25,8 @@ class MemoSlice {
   std::u16string ToUtf16() const;
 
   std::size_t Utf8Size() const;
+  // Writes Utf8Size() bytes.
+  void WriteUtf8(char* out) const;
   // Hands the text, as UTF-8, to `sink` in pieces of about `blockBytes`;
   // stops and answers false as soon as the sink answers false.
   bool WriteUtf8(const std::function<bool(std::string_view)>& sink,
@@ -36,6 +38,9 @@ class MemoSlice {
   std::u16string m_head;          // before the first whole line, its line break included
   std::vector<MemoLines> m_runs;  // whole lines, each followed by a line break
   std::u16string m_tail;          // after the last line break
+
+  // Report lines [first, first + count) of `run`, each with its line break.
+  char* WriteReports(const MemoLines& run, std::size_t first, std::size_t count, char* out) const;
 };
 
 // Appends `text` to `out` as UTF-8; a lone surrogate becomes U+FFFD.
