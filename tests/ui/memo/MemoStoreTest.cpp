@@ -191,6 +191,9 @@ TEST_P(Slices, RenderTheSelectedText) {
   AppendUtf8(c.expected, expected8);
   EXPECT_EQ(utf8, expected8);
   EXPECT_EQ(slice.Utf8Size(), expected8.size());
+  std::string direct(slice.Utf8Size(), '?');
+  slice.WriteUtf8(direct.data());
+  EXPECT_EQ(direct, expected8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
