@@ -14,8 +14,7 @@ std::u16string FromWindows1252(std::string_view bytes) {
   std::u16string text(bytes.size(), u'\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     // Every windows-1252 character lies in the basic plane.
-    text[i] =
-        static_cast<char16_t>(Windows1252ToCodePoint(static_cast<unsigned char>(bytes[i])));
+    text[i] = static_cast<char16_t>(Windows1252ToCodePoint(static_cast<unsigned char>(bytes[i])));
   }
   return text;
 }
