@@ -16,6 +16,7 @@
 #include "device/DeviceForm.h"
 #include "hid/cUSBInterface.h"
 #include "platform/TMessage.h"
+#include "ui/FramePacer.h"
 #include "ui/TImageList.h"
 #include "ui/TMemo.h"
 #include "ui/TSplitter.h"
@@ -63,6 +64,9 @@ class TForm1 : public QWidget, public DeviceForm {
   void ShowWarning(std::string_view text) override;
   std::span<std::uint8_t, kInputReportSize> InputReportBuffer() override { return InputReport; }
 
+  // Paints the window once per screen refresh, whatever the report rate.
+  FramePacer& Frames() { return *m_frames; }
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
@@ -79,6 +83,7 @@ class TForm1 : public QWidget, public DeviceForm {
   DeviceEventHandler m_deviceEvents{m_library, *this};
   // The 8-bit captions as set: reading one back gives exactly those bytes.
   std::array<std::string, 3> m_captions{"ALabel", "BLabel", "CLabel"};
+  FramePacer* m_frames = new FramePacer(*this);
   int m_memoWidth = 185;
   bool m_chartAligned = false;
 };
