@@ -70,6 +70,43 @@ BENCHMARK(BM_PaintResting)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmar
 void BM_PaintEveryPoint(benchmark::State& state) { Paint(state, TChart::LinePath::EveryPoint); }
 BENCHMARK(BM_PaintEveryPoint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// A frame of a live window at 8,000 reports/s and 60 frames/s: 133 new points
+// per series, then a paint. The axes grow with every frame, so this includes
+// the background's redraws when a tick moves by a pixel (often at 10^3
+// points, seldom at 10^6).
+void BM_PaintStreaming(benchmark::State& state) {
+  const auto points = static_cast<std::size_t>(state.range(0));
+  TChart chart;
+  chart.resize(590, 258);
+  std::vector<SensorTrace> traces;
+  TFastLineSeries* series[5];
+  for (int s = 0; s < 5; ++s) {
+    series[s] = chart.AddSeries(QStringLiteral("Series%1").arg(s + 1), kColours[s]);
+    traces.emplace_back(kRestLevels[s], static_cast<unsigned>(s + 1), true);
+    for (std::size_t i = 0; i < points; ++i) series[s]->AddY(traces.back().Next());
+  }
+  // Made beforehand: the trace's arithmetic would cost more than the appends.
+  constexpr std::size_t kPerFrame = 133;
+  std::vector<double> next[5];
+  for (std::size_t s = 0; s < 5; ++s) {
+    for (std::size_t i = 0; i < kPerFrame * 4096; ++i) next[s].push_back(traces[s].Next());
+  }
+  std::size_t at = 0;
+  const QSize size(590, 258);
+  QImage image(size, QImage::Format_RGB32);
+  for (auto _ : state) {
+    for (std::size_t s = 0; s < 5; ++s) {
+      for (std::size_t i = 0; i < kPerFrame; ++i) series[s]->AddY(next[s][at + i]);
+    }
+    at = (at + kPerFrame) % next[0].size();
+    QPainter painter(&image);
+    chart.Render(painter, size);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_PaintStreaming)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
 // The plot of a 590 x 258 chart, as the reduction and the rasteriser see it.
 constexpr int kPlotWidth = 507;
 constexpr int kPlotHeight = 206;

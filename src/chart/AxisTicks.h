@@ -14,6 +14,7 @@ struct AxisTicks {
   int decimals = 0;  // digits after the point that tell the ticks apart
 
   double At(int k) const;
+  bool operator==(const AxisTicks&) const = default;
 };
 
 // At most about maxTicks ticks inside [lo, hi].

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "chart/LineRaster.h"
@@ -45,13 +46,9 @@ QString TickLabel(const AxisTicks& ticks, int k) {
   return QString::fromStdString(FormatTick(ticks.At(k), ticks.decimals));
 }
 
-int WidestLabel(const QFontMetrics& fm, const AxisTicks& ticks) {
-  int widest = 0;
-  for (int k = 0; k < ticks.count; ++k) {
-    widest = std::max(widest, fm.horizontalAdvance(TickLabel(ticks, k)));
-  }
-  return widest;
-}
+// More labels than an axis ever shows in a session: the cache is emptied
+// when it holds this many.
+constexpr int kMaxCachedLabels = 4096;
 
 AxisMapping XMapping(const QRectF& range, int pixels) {
   return {range.left(), range.right(), pixels, false};
@@ -73,6 +70,7 @@ TChart::~TChart() = default;
 
 TFastLineSeries* TChart::AddSeries(const QString& name, const QColor& color) {
   m_series.push_back(std::unique_ptr<TFastLineSeries>(new TFastLineSeries(*this, name, color)));
+  InvalidateBackground();  // the legend lists it
   SeriesChanged();
   return m_series.back().get();
 }
@@ -88,7 +86,59 @@ int TChart::SeriesCount() const { return static_cast<int>(m_series.size()); }
 
 void TChart::SetTitle(const QString& title) {
   m_title = title;
+  InvalidateBackground();
   update();
+}
+
+void TChart::InvalidateBackground() {
+  m_frameKey.reset();
+  m_backgroundKey.reset();
+}
+
+void TChart::changeEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::FontChange:
+      m_labelWidths.clear();
+      m_labelTexts.clear();
+      [[fallthrough]];
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+      InvalidateBackground();
+      break;
+    default:
+      break;
+  }
+  QWidget::changeEvent(event);
+}
+
+int TChart::LabelWidth(const QFontMetrics& fm, const QString& label) const {
+  // Measuring shapes the text; the same few labels come back frame after
+  // frame while the axes grow.
+  const auto it = m_labelWidths.constFind(label);
+  if (it != m_labelWidths.constEnd()) return *it;
+  if (m_labelWidths.size() >= kMaxCachedLabels) m_labelWidths.clear();
+  const int width = fm.horizontalAdvance(label);
+  m_labelWidths.insert(label, width);
+  return width;
+}
+
+void TChart::DrawLabel(QPainter& painter, QPoint at, const QString& label) {
+  auto it = m_labelTexts.find(label);
+  if (it == m_labelTexts.end()) {
+    if (m_labelTexts.size() >= kMaxCachedLabels) m_labelTexts.clear();
+    QStaticText text(label);
+    text.setTextFormat(Qt::PlainText);
+    text.prepare(QTransform(), font());
+    it = m_labelTexts.insert(label, text);
+  }
+  painter.drawStaticText(at, *it);
+}
+
+int TChart::WidestLabel(const QFontMetrics& fm, const AxisTicks& ticks) const {
+  int widest = 0;
+  for (int k = 0; k < ticks.count; ++k)
+    widest = std::max(widest, LabelWidth(fm, TickLabel(ticks, k)));
+  return widest;
 }
 
 void TChart::SeriesChanged() {
@@ -162,8 +212,7 @@ TChart::Layout TChart::ComputeLayout(QSize size, const QRectF& range) const {
   int legendHeight = 0;
   if (!m_series.empty()) {
     int widestName = 0;
-    for (const auto& s : m_series)
-      widestName = std::max(widestName, fm.horizontalAdvance(s->Name()));
+    for (const auto& s : m_series) widestName = std::max(widestName, LabelWidth(fm, s->Name()));
     legendWidth = 2 * kLegendPadding + kLegendSymbol + kLabelGap + widestName;
     legendHeight = 2 * kLegendPadding + static_cast<int>(m_series.size()) * fm.height();
   }
@@ -176,14 +225,14 @@ TChart::Layout TChart::ComputeLayout(QSize size, const QRectF& range) const {
 
   const int left = inner + WidestLabel(fm, layout.yTicks) + kLabelGap + kTickLength;
   // Room on the right for half of the last X label.
-  const int halfLabel = fm.horizontalAdvance(QStringLiteral("00000")) / 2;
+  const int halfLabel = LabelWidth(fm, QStringLiteral("00000")) / 2;
   const int right = legendWidth > 0 ? w - inner - legendWidth - kLegendGap : w - inner - halfLabel;
   const int plotWidth = std::max(1, right - left);
 
   // X labels get at least their own width plus a gap; a first guess at the
   // count fixes the label width, which fixes the count.
   layout.xTicks = NiceTicks(range.left(), range.right(), std::max(2, plotWidth / 60));
-  const int widest = WidestLabel(fm, layout.xTicks) + 2 * fm.horizontalAdvance(QLatin1Char('0'));
+  const int widest = WidestLabel(fm, layout.xTicks) + 2 * LabelWidth(fm, QStringLiteral("0"));
   if (widest > 0 && layout.xTicks.count > 1 && widest * layout.xTicks.count > plotWidth) {
     layout.xTicks = NiceTicks(range.left(), range.right(), std::max(1, plotWidth / widest));
   }
@@ -193,12 +242,63 @@ TChart::Layout TChart::ComputeLayout(QSize size, const QRectF& range) const {
     const int legendTop = std::max(top, top + (plotHeight - legendHeight) / 2);
     layout.legend = QRect(w - inner - legendWidth, legendTop, legendWidth, legendHeight);
   }
+  const AxisMapping x = XMapping(range, plotWidth);
+  const AxisMapping y = YMapping(range, plotHeight);
+  layout.xTickPixels.resize(static_cast<std::size_t>(layout.xTicks.count));
+  for (int k = 0; k < layout.xTicks.count; ++k)
+    layout.xTickPixels[static_cast<std::size_t>(k)] = left + x.ToPixel(layout.xTicks.At(k));
+  layout.yTickPixels.resize(static_cast<std::size_t>(layout.yTicks.count));
+  for (int k = 0; k < layout.yTicks.count; ++k)
+    layout.yTickPixels[static_cast<std::size_t>(k)] = top + y.ToPixel(layout.yTicks.At(k));
   return layout;
 }
 
 void TChart::Render(QPainter& painter, QSize size, LinePath path) {
   const Layout layout = ComputeLayout(size, VisibleRange());
+  const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  const QImage& background = Background(layout, size, dpr);
   painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.drawImage(QPoint(0, 0), background);
+  DrawSeries(painter, layout, path, background);
+  painter.restore();
+}
+
+const QImage& TChart::Background(const Layout& layout, QSize size, qreal dpr) {
+  // Measured (bench/README.md): the panel, the texts and the dotted grid were
+  // most of a paint's cost. While only the series change, a paint copies this
+  // picture; while the axes move, only they are drawn again, onto a copy of
+  // the panel, title and legend.
+  const QSize device(std::max(1, static_cast<int>(std::lround(size.width() * dpr))),
+                     std::max(1, static_cast<int>(std::lround(size.height() * dpr))));
+  FrameKey frameKey{size, dpr, layout.title, layout.legend};
+  if (m_frameKey != frameKey) {
+    if (m_frame.size() != device) m_frame = QImage(device, QImage::Format_RGB32);
+    m_frame.setDevicePixelRatio(dpr);
+    QPainter painter(&m_frame);
+    DrawFrame(painter, layout, size);
+    painter.end();
+    m_frameKey = frameKey;
+    m_backgroundKey.reset();
+  }
+  BackgroundKey key{size,          dpr,           layout.plot,        layout.legend,
+                    layout.xTicks, layout.yTicks, layout.xTickPixels, layout.yTickPixels};
+  if (m_backgroundKey == key) return m_background;
+  if (m_background.size() != device) m_background = QImage(device, QImage::Format_RGB32);
+  std::memcpy(m_background.bits(), m_frame.constBits(),
+              static_cast<std::size_t>(m_frame.sizeInBytes()));
+  m_background.setDevicePixelRatio(dpr);
+  QPainter painter(&m_background);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  DrawGrid(painter, layout);
+  // Axes and legend lie outside the plot, so no series pixel covers them.
+  DrawAxes(painter, layout);
+  painter.end();
+  m_backgroundKey = std::move(key);
+  return m_background;
+}
+
+void TChart::DrawFrame(QPainter& painter, const Layout& layout, QSize size) const {
   painter.setRenderHint(QPainter::Antialiasing, false);
   const QRect whole(QPoint(0, 0), size);
 
@@ -214,38 +314,45 @@ void TChart::Render(QPainter& painter, QSize size, LinePath path) {
   painter.setFont(font());
   painter.setPen(QColor(0, 0, 255));
   painter.drawText(layout.title, Qt::AlignHCenter | Qt::AlignVCenter, m_title);
+  DrawLegend(painter, layout);
+}
 
-  // Grid first: the back wall is not filled, the panel shows through it.
+void TChart::DrawGrid(QPainter& painter, const Layout& layout) {
+  // The back wall is not filled, the panel shows through it; the series are
+  // drawn over the grid.
   const QRect& plot = layout.plot;
-  const AxisMapping x = XMapping(layout.range, plot.width());
-  const AxisMapping y = YMapping(layout.range, plot.height());
   painter.setPen(QPen(QColor(128, 128, 128), 0, Qt::DotLine));
-  for (int k = 0; k < layout.xTicks.count; ++k) {
-    const int px = plot.left() + x.ToPixel(layout.xTicks.At(k));
+  for (const int px : layout.xTickPixels) {
     if (px >= plot.left() && px <= plot.right())
       painter.drawLine(px, plot.top(), px, plot.bottom());
   }
-  for (int k = 0; k < layout.yTicks.count; ++k) {
-    const int py = plot.top() + y.ToPixel(layout.yTicks.At(k));
+  for (const int py : layout.yTickPixels) {
     if (py >= plot.top() && py <= plot.bottom())
       painter.drawLine(plot.left(), py, plot.right(), py);
   }
-
-  DrawSeries(painter, layout, path);
-  DrawAxes(painter, layout);
-  DrawLegend(painter, layout);
-  painter.restore();
 }
 
-void TChart::DrawSeries(QPainter& painter, const Layout& layout, LinePath path) {
-  // The series are drawn into a transparent layer of exactly the plot's size
-  // (in device pixels), then laid over the grid in one blit.
-  const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+void TChart::DrawSeries(QPainter& painter, const Layout& layout, LinePath path,
+                        const QImage& background) {
+  // The series are drawn onto a copy of the background's plot (in device
+  // pixels), then put in place in one opaque blit.
+  const qreal dpr = background.devicePixelRatio();
   const QSize device(std::max(1, static_cast<int>(std::lround(layout.plot.width() * dpr))),
                      std::max(1, static_cast<int>(std::lround(layout.plot.height() * dpr))));
-  if (m_layer.size() != device) m_layer = QImage(device, QImage::Format_ARGB32_Premultiplied);
+  if (m_layer.size() != device) m_layer = QImage(device, QImage::Format_RGB32);
   m_layer.setDevicePixelRatio(1.0);
-  m_layer.fill(Qt::transparent);
+  const QPoint origin(static_cast<int>(std::lround(layout.plot.left() * dpr)),
+                      static_cast<int>(std::lround(layout.plot.top() * dpr)));
+  const QRect from = QRect(origin, device).intersected(background.rect());
+  if (from.size() != device) m_layer.fill(palette().color(QPalette::Button));
+  const std::size_t rowBytes = static_cast<std::size_t>(from.width()) * 4;
+  for (int row = 0; row < from.height(); ++row) {
+    std::memcpy(
+        m_layer.scanLine(row + from.top() - origin.y()) +
+            static_cast<std::size_t>(from.left() - origin.x()) * 4,
+        background.constScanLine(from.top() + row) + static_cast<std::size_t>(from.left()) * 4,
+        rowBytes);
+  }
 
   const LineView view{XMapping(layout.range, device.width()),
                       YMapping(layout.range, device.height()), device.width(), device.height()};
@@ -266,33 +373,32 @@ void TChart::DrawSeries(QPainter& painter, const Layout& layout, LinePath path) 
   painter.drawImage(layout.plot.topLeft(), m_layer);
 }
 
-void TChart::DrawAxes(QPainter& painter, const Layout& layout) const {
+void TChart::DrawAxes(QPainter& painter, const Layout& layout) {
   const QRect& plot = layout.plot;
   const QFontMetrics fm(font());
-  const AxisMapping x = XMapping(layout.range, plot.width());
-  const AxisMapping y = YMapping(layout.range, plot.height());
 
   // The wall's frame, just outside the plot so no series pixel is covered.
+  painter.setFont(font());
   painter.setPen(QPen(palette().color(QPalette::WindowText), 0));
   painter.drawRect(plot.adjusted(-1, -1, 0, 0));
 
   const int axisY = plot.bottom() + 1;
   const int axisX = plot.left() - 1;
   for (int k = 0; k < layout.xTicks.count; ++k) {
-    const int px = plot.left() + x.ToPixel(layout.xTicks.At(k));
+    const int px = layout.xTickPixels[static_cast<std::size_t>(k)];
     if (px < plot.left() || px > plot.right()) continue;
     painter.drawLine(px, axisY, px, axisY + kTickLength);
     const QString label = TickLabel(layout.xTicks, k);
-    const int width = fm.horizontalAdvance(label);
-    const QRect box(px - width / 2, axisY + kTickLength + 1, width, fm.height());
-    painter.drawText(box, Qt::AlignCenter, label);
+    const int width = LabelWidth(fm, label);
+    DrawLabel(painter, QPoint(px - width / 2, axisY + kTickLength + 1), label);
   }
   for (int k = 0; k < layout.yTicks.count; ++k) {
-    const int py = plot.top() + y.ToPixel(layout.yTicks.At(k));
+    const int py = layout.yTickPixels[static_cast<std::size_t>(k)];
     if (py < plot.top() || py > plot.bottom()) continue;
     painter.drawLine(axisX - kTickLength, py, axisX, py);
-    const QRect box(0, py - fm.height() / 2, axisX - kTickLength - kLabelGap, fm.height());
-    painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, TickLabel(layout.yTicks, k));
+    const QString label = TickLabel(layout.yTicks, k);
+    const int right = axisX - kTickLength - kLabelGap;
+    DrawLabel(painter, QPoint(right - LabelWidth(fm, label), py - fm.height() / 2), label);
   }
 }
 

@@ -10,12 +10,15 @@
 // the picture is the one that drawing every point gives (Render with
 // LinePath::EveryPoint draws that way, for comparison).
 
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "chart/AxisTicks.h"
@@ -62,6 +65,7 @@ class TChart : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -76,6 +80,30 @@ class TChart : public QWidget {
     QRectF range;
     capmon::chart::AxisTicks xTicks;
     capmon::chart::AxisTicks yTicks;
+    // Where each tick falls, in widget pixels (x for xTicks, y for yTicks).
+    std::vector<int> xTickPixels;
+    std::vector<int> yTickPixels;
+  };
+  // Everything the background shows besides what the chart's own settings
+  // (title, series names and colours, font, palette) fix.
+  struct BackgroundKey {
+    QSize size;
+    qreal dpr = 0;
+    QRect plot;
+    QRect legend;
+    capmon::chart::AxisTicks xTicks;
+    capmon::chart::AxisTicks yTicks;
+    std::vector<int> xTickPixels;
+    std::vector<int> yTickPixels;
+    bool operator==(const BackgroundKey&) const = default;
+  };
+  // The panel, title and legend: fixed by the size and the settings.
+  struct FrameKey {
+    QSize size;
+    qreal dpr = 0;
+    QRect title;
+    QRect legend;
+    bool operator==(const FrameKey&) const = default;
   };
   enum class Drag { None, Zoom, Scroll };
 
@@ -83,8 +111,17 @@ class TChart : public QWidget {
   void SeriesChanged();
   QRectF AutoRange() const;
   Layout ComputeLayout(QSize size, const QRectF& range) const;
-  void DrawSeries(QPainter& painter, const Layout& layout, LinePath path);
-  void DrawAxes(QPainter& painter, const Layout& layout) const;
+  // The panel, title, grid, axes and legend, drawn again only when they change.
+  const QImage& Background(const Layout& layout, QSize size, qreal dpr);
+  void InvalidateBackground();
+  void DrawFrame(QPainter& painter, const Layout& layout, QSize size) const;
+  void DrawGrid(QPainter& painter, const Layout& layout);
+  void DrawSeries(QPainter& painter, const Layout& layout, LinePath path, const QImage& background);
+  void DrawAxes(QPainter& painter, const Layout& layout);
+  int LabelWidth(const QFontMetrics& fm, const QString& label) const;
+  // Draws the label with its top left corner at `at`, laid out once.
+  void DrawLabel(QPainter& painter, QPoint at, const QString& label);
+  int WidestLabel(const QFontMetrics& fm, const capmon::chart::AxisTicks& ticks) const;
   void DrawLegend(QPainter& painter, const Layout& layout) const;
   QPointF ToData(const Layout& layout, QPointF widgetPos) const;
 
@@ -102,6 +139,12 @@ class TChart : public QWidget {
   bool m_repaintPending = false;
 
   // Reused from paint to paint.
+  QImage m_frame;
+  std::optional<FrameKey> m_frameKey;  // what m_frame shows; none: stale
+  QImage m_background;                 // m_frame with the grid and the axes
+  std::optional<BackgroundKey> m_backgroundKey;
+  QHash<QString, QStaticText> m_labelTexts;
+  mutable QHash<QString, int> m_labelWidths;  // text is measured once per font
   QImage m_layer;
   std::vector<capmon::chart::PixelPoint> m_pixels;
 };

@@ -1,5 +1,6 @@
 #include "ui/AppMain.h"
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "hidlib/HidLibrary.h"
 #include "hidlib/SimulatedBoard.h"
 #include "platform/Application.h"
+#include "ui/BenchRun.h"
 #include "ui/CommandLine.h"
 #include "ui/Session.h"
 #include "ui/Unit1.h"
@@ -28,8 +30,15 @@ std::string ProgramName(const char* argv0) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-std::unique_ptr<cUSBInterface> MakeLibrary(const CommandLine& options) {
-  const PostMessageFn post = &PostMessage;
+std::unique_ptr<cUSBInterface> MakeLibrary(const CommandLine& options,
+                                           std::shared_ptr<std::atomic<std::uint64_t>> sent) {
+  PostMessageFn post = &PostMessage;
+  if (sent) {
+    post = [sent](WindowHandle w, std::uint32_t m, std::uint32_t wp, std::uint32_t lp) {
+      if (m == WM_DEVICE_EVENT && wp == HID_DATA_READY) sent->fetch_add(1);
+      return PostMessage(w, m, wp, lp);
+    };
+  }
   if (options.simulate) {
     return std::make_unique<SimulatedBoard>(post, SimulatedBoardOptions{options.simulatedHz, 1});
   }
@@ -74,7 +83,9 @@ int CapmonMain(int argc, char** argv) {
   // Declared before the application so that it outlives the form and the
   // application window; its threads only post, and posts to a window that is
   // gone are dropped.
-  const std::unique_ptr<cUSBInterface> library = MakeLibrary(options);
+  const bool bench = options.benchSeconds >= 0;
+  const auto sent = bench ? std::make_shared<std::atomic<std::uint64_t>>(0) : nullptr;
+  const std::unique_ptr<cUSBInterface> library = MakeLibrary(options, sent);
 
   ChooseRuntimeDir();
   TApplication app(argc, argv);
@@ -82,6 +93,7 @@ int CapmonMain(int argc, char** argv) {
   TForm1* Form1 = nullptr;
   app.CreateForm(Form1, *library);
   SayWhenNoBoard(*library);
+  if (bench) new BenchRun(*Form1, *library, options, sent);  // owned by the form
   return app.Run();
 }
 

@@ -62,6 +62,15 @@ bool ParseHz(std::string_view text, double& hz) {
 // A whole rate as the messages write it.
 std::string HzText(double hz) { return std::to_string(std::llround(hz)); }
 
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return false;
+  out = value;
+  return true;
+}
+
 CommandLine Fail(std::string message) {
   CommandLine c;
   c.action = CommandLine::Action::Error;
@@ -96,6 +105,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       result.simulate = true;
       continue;
     }
+    if (arg.starts_with("--bench=")) {
+      double seconds = 0;
+      if (!ParseNumber(arg.substr(8), seconds) || !std::isfinite(seconds) || seconds < 0)
+        return Fail("invalid benchmark time '" + std::string(arg.substr(8)) +
+                    "': expected a number of seconds, 0 or more");
+      result.benchSeconds = seconds;
+      continue;
+    }
+    if (arg.starts_with("--bench-preload=")) {
+      if (!ParseNumber(arg.substr(16), result.benchPreload))
+        return Fail("invalid number of points '" + std::string(arg.substr(16)) + "'");
+      continue;
+    }
+    if (arg == "--bench-memo-closed") {
+      result.benchMemoClosed = true;
+      continue;
+    }
     if (arg.size() > 1 && arg[0] == '-') {
       std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
       const bool inlineValue = name.find('=') != std::string_view::npos;
@@ -108,6 +134,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     return Fail("unknown option '" + std::string(arg) + "'");
   }
+  if (result.benchSeconds >= 0 && !result.simulate)
+    return Fail("--bench measures the simulated board: give --simulate too");
   return result;
 }
 
@@ -120,6 +148,8 @@ std::string Usage(const std::string& program) {
          "                   (default " +
          HzText(kDefaultSimulatedHz) + ", at most " + HzText(kMaxSimulatedHz) +
          ")\n"
+         "  --bench=SECONDS  measure CPU time and frames for SECONDS, print them and exit\n"
+         "                   (with --simulate; see bench/README.md)\n"
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
          "\n"

@@ -3,6 +3,7 @@
 // capmon's own command-line options. Qt's options (-platform, -display, ...)
 // are recognised and left for Qt.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct CommandLine {
   bool simulate = false;
   double simulatedHz = kDefaultSimulatedHz;
   std::string error;  // for Action::Error
+
+  // Benchmark runs (bench/README.md): measure for benchSeconds once the
+  // window has painted and settled, print the figures and quit; 0 quits at
+  // the first painted frame. Off when negative.
+  double benchSeconds = -1;
+  std::uint64_t benchPreload = 0;  // points put into each series before the start
+  bool benchMemoClosed = false;    // the memo closed, as by the splitter
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -64,6 +64,9 @@ class TForm1 : public QWidget, public DeviceForm {
   void ShowWarning(std::string_view text) override;
   std::span<std::uint8_t, kInputReportSize> InputReportBuffer() override { return InputReport; }
 
+  // As the splitter sets it; 30 or less closes the memo.
+  void SetMemoWidth(int width);
+
   // Paints the window once per screen refresh, whatever the report rate.
   FramePacer& Frames() { return *m_frames; }
 
@@ -74,7 +77,6 @@ class TForm1 : public QWidget, public DeviceForm {
   void CreateComponents();
   QToolButton* AddToolButton(const QString& caption, int picture, int left);
   QLabel* AddLabel(const QString& caption, int top);
-  void SetMemoWidth(int width);
   // Places the aligned controls: top, bottom, left (memo, then splitter),
   // then the chart in what is left once it is aligned to the client area.
   void AlignControls();
