@@ -49,8 +49,12 @@ BenchRun::BenchRun(TForm1& form, cUSBInterface& board, const CommandLine& option
       m_form(form),
       m_board(board),
       m_seconds(options.benchSeconds),
+      m_checkMemo(!options.benchWithoutMemo),
       m_sent(std::move(sent)) {
-  if (options.benchMemoClosed) form.SetMemoWidth(0);
+  if (options.benchWithoutMemo) {
+    form.SetMemoWidth(0);
+    form.SetReportLog(nullptr);
+  }
   Preload(options.benchPreload, options.simulatedHz);
   form.installEventFilter(this);
 }
@@ -128,6 +132,7 @@ void BenchRun::Drain() {
 }
 
 void BenchRun::CheckMemo() {
+  if (!m_checkMemo) return;
   // Line 0 is the memo's own first line; report k is line k + 1, its counter
   // k modulo 2^16.
   MemoLog& memo = *m_form.Memo1;

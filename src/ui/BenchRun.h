@@ -47,6 +47,7 @@ class BenchRun : public QObject {
   TForm1& m_form;
   cUSBInterface& m_board;
   const double m_seconds;
+  const bool m_checkMemo;
   std::uint64_t m_preloaded = 0;
   std::shared_ptr<const std::atomic<std::uint64_t>> m_sent;
   bool m_painted = false;

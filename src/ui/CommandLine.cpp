@@ -118,8 +118,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return Fail("invalid number of points '" + std::string(arg.substr(16)) + "'");
       continue;
     }
-    if (arg == "--bench-memo-closed") {
-      result.benchMemoClosed = true;
+    if (arg == "--bench-without-memo") {
+      result.benchWithoutMemo = true;
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-') {

@@ -26,7 +26,7 @@ struct CommandLine {
   // the first painted frame. Off when negative.
   double benchSeconds = -1;
   std::uint64_t benchPreload = 0;  // points put into each series before the start
-  bool benchMemoClosed = false;    // the memo closed, as by the splitter
+  bool benchWithoutMemo = false;   // the memo closed and not fed: the rest of the program
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

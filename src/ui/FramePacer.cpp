@@ -44,7 +44,16 @@ FramePacer::Clock::duration FramePacer::ScreenPeriod() const {
 }
 
 bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != &m_window || event->type() != QEvent::UpdateRequest || m_painting) return false;
+  if (watched != &m_window) return false;
+  if (event->type() == QEvent::Show) {
+    // Filters installed later are asked first. Widgets that take the
+    // window's update request to get ready for a paint (as the memo does)
+    // install theirs when shown; taking the front again, after them, they
+    // see only the requests that paint.
+    m_window.installEventFilter(this);
+    return false;
+  }
+  if (event->type() != QEvent::UpdateRequest || m_painting) return false;
   // Qt's own request is always taken here; the paint goes through PaintFrame,
   // which times it.
   RequestFrame();

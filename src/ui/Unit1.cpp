@@ -68,6 +68,7 @@ void TForm1::CreateComponents() {
   Memo1->setFont(FormFont());
   Memo1->SetText("Memo1");
   Memo1->setFocusPolicy(Qt::StrongFocus);
+  m_reportLog = Memo1;
 
   Splitter1 = new TSplitter(
       Memo1, [this](int width) { SetMemoWidth(width); }, this);
@@ -166,7 +167,9 @@ std::string TForm1::LabelCaption(DeviceLabel label) const {
   return m_captions[static_cast<std::size_t>(label)];
 }
 
-void TForm1::AppendMemoLine(std::string_view line) { Memo1->AppendLine(line); }
+void TForm1::AppendMemoLine(std::string_view line) {
+  if (m_reportLog != nullptr) m_reportLog->AppendLine(line);
+}
 
 void TForm1::AppendSeriesValue(int index, double y) { Chart1->Series(index)->AddY(y); }
 
