@@ -77,7 +77,7 @@ void DeviceEventHandler::OnDataReady(DeviceHandle device) {
   auto report = m_form.InputReportBuffer();
   m_library.Read(device, report.data(), static_cast<std::uint32_t>(report.size()));
   const auto interpreted = report.first<kInterpretedReportBytes>();
-  m_form.AppendMemoLine(FormatReportLine(interpreted));
+  m_form.AppendMemoLine(FormatReportLine(interpreted).View());
   for (const ChannelPoint& p : DecodeChannels(interpreted)) {
     m_form.AppendSeriesValue(p.seriesIndex, p.value);
   }

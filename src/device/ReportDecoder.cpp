@@ -1,17 +1,23 @@
 #include "device/ReportDecoder.h"
 
-#include "platform/IntToHex.h"
-
 namespace capmon {
 
-std::string FormatReportLine(std::span<const std::uint8_t, kInterpretedReportBytes> report) {
-  std::string line;
-  line.reserve(kReportLineLength);
-  AppendHex(line, report[0], 2);
-  line += " >";
+static_assert(kReportLineLength == 2 + 2 + 3 * (kInterpretedReportBytes - 1));
+
+ReportLine FormatReportLine(std::span<const std::uint8_t, kInterpretedReportBytes> report) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  ReportLine line;
+  char* out = line.chars.data();
+  auto hex = [&](std::uint8_t byte) {
+    *out++ = kDigits[byte >> 4];
+    *out++ = kDigits[byte & 0xFu];
+  };
+  hex(report[0]);
+  *out++ = ' ';
+  *out++ = '>';
   for (std::size_t i = 1; i < report.size(); ++i) {
-    line.push_back(' ');
-    AppendHex(line, report[i], 2);
+    *out++ = ' ';
+    hex(report[i]);
   }
   return line;
 }

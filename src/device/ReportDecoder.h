@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
+#include <string_view>
 
 namespace capmon {
 
@@ -20,8 +20,15 @@ struct ChannelPoint {
   double value;
 };
 
+// A log line in a buffer of its own size: making one allocates nothing, as
+// thousands are made a second.
+struct ReportLine {
+  std::array<char, kReportLineLength> chars{};
+  std::string_view View() const { return {chars.data(), chars.size()}; }
+};
+
 // "00 > 10 2A ..": two upper-case hex digits per byte, " > " after byte 0.
-std::string FormatReportLine(std::span<const std::uint8_t, kInterpretedReportBytes> report);
+ReportLine FormatReportLine(std::span<const std::uint8_t, kInterpretedReportBytes> report);
 
 // Big-endian pairs 3-4, 5-6, 7-8, 9-10, 11-12 go to series 1, 2, 3, 4, 0, in
 // that order: series 0 gets its point last.

@@ -21,7 +21,7 @@ class ReportDecoderCases : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(ReportDecoderCases, LineAndChannels) {
   const DecodeCase& c = GetParam();
-  const std::string line = FormatReportLine(c.bytes);
+  const std::string line(FormatReportLine(c.bytes).View());
   EXPECT_EQ(line, c.line);
   EXPECT_EQ(line.size(), kReportLineLength);
   const auto points = DecodeChannels(c.bytes);

@@ -100,7 +100,7 @@ TEST_F(HandlerOverHidLibrary, AttachStringsReportsAndDetachOnUmockdevBoard) {
     // What the board sent, behind the report id the library puts first.
     std::array<std::uint8_t, kInterpretedReportBytes> withId{};
     std::copy_n(report.begin(), withId.size() - 1, withId.begin() + 1);
-    expectedLines.push_back(FormatReportLine(withId));
+    expectedLines.emplace_back(FormatReportLine(withId).View());
   }
   dispatch.HandlePosted();
   EXPECT_EQ(form.memoLines, expectedLines);
