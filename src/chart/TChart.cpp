@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -93,6 +94,12 @@ void TChart::SetTitle(const QString& title) {
 void TChart::InvalidateBackground() {
   m_frameKey.reset();
   m_backgroundKey.reset();
+  m_shownKey.reset();
+}
+
+TChart::BackgroundKey TChart::KeyOf(const Layout& layout, QSize size, qreal dpr) const {
+  return {size,          dpr,           layout.plot,        layout.legend,
+          layout.xTicks, layout.yTicks, layout.xTickPixels, layout.yTickPixels};
 }
 
 void TChart::changeEvent(QEvent* event) {
@@ -146,7 +153,34 @@ void TChart::SeriesChanged() {
   // of thousands of appends between two paints.
   if (m_repaintPending) return;
   m_repaintPending = true;
-  update();
+  // While the axes stay, only the plot changes; before the window paints,
+  // eventFilter checks whether they moved.
+  if (m_shownKey) {
+    update(m_shownKey->plot);
+  } else {
+    update();
+  }
+}
+
+void TChart::showEvent(QShowEvent* event) {
+  QWidget* top = window();
+  if (top != m_watchedWindow) {
+    if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    top->installEventFilter(this);  // also when the chart is a window itself
+  }
+  QWidget::showEvent(event);
+}
+
+bool TChart::eventFilter(QObject* watched, QEvent* event) {
+  // The window is about to paint: if the appends moved the axes, the whole
+  // chart has to be painted, not only its plot.
+  if (watched == m_watchedWindow && event->type() == QEvent::UpdateRequest && m_repaintPending &&
+      m_shownKey) {
+    const Layout layout = ComputeLayout(size(), VisibleRange());
+    if (KeyOf(layout, size(), devicePixelRatioF()) != *m_shownKey) update();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QRectF TChart::AutoRange() const {
@@ -259,7 +293,19 @@ void TChart::Render(QPainter& painter, QSize size, LinePath path) {
   const QImage& background = Background(layout, size, dpr);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.drawImage(QPoint(0, 0), background);
+  // The background around the plot, then the plot: each pixel is copied once.
+  const QRect& plot = layout.plot;
+  const int w = size.width();
+  const int h = size.height();
+  const QRect around[] = {{0, 0, w, plot.top()},
+                          {0, plot.bottom() + 1, w, h - plot.bottom() - 1},
+                          {0, plot.top(), plot.left(), plot.height()},
+                          {plot.right() + 1, plot.top(), w - plot.right() - 1, plot.height()}};
+  for (const QRect& r : around) {
+    if (r.isEmpty()) continue;
+    painter.drawImage(QRectF(r), background,
+                      QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+  }
   DrawSeries(painter, layout, path, background);
   painter.restore();
 }
@@ -281,8 +327,7 @@ const QImage& TChart::Background(const Layout& layout, QSize size, qreal dpr) {
     m_frameKey = frameKey;
     m_backgroundKey.reset();
   }
-  BackgroundKey key{size,          dpr,           layout.plot,        layout.legend,
-                    layout.xTicks, layout.yTicks, layout.xTickPixels, layout.yTickPixels};
+  BackgroundKey key = KeyOf(layout, size, dpr);
   if (m_backgroundKey == key) return m_background;
   if (m_background.size() != device) m_background = QImage(device, QImage::Format_RGB32);
   std::memcpy(m_background.bits(), m_frame.constBits(),
@@ -339,11 +384,11 @@ void TChart::DrawSeries(QPainter& painter, const Layout& layout, LinePath path,
   const qreal dpr = background.devicePixelRatio();
   const QSize device(std::max(1, static_cast<int>(std::lround(layout.plot.width() * dpr))),
                      std::max(1, static_cast<int>(std::lround(layout.plot.height() * dpr))));
-  if (m_layer.size() != device) m_layer = QImage(device, QImage::Format_RGB32);
-  m_layer.setDevicePixelRatio(1.0);
   const QPoint origin(static_cast<int>(std::lround(layout.plot.left() * dpr)),
                       static_cast<int>(std::lround(layout.plot.top() * dpr)));
   const QRect from = QRect(origin, device).intersected(background.rect());
+  if (m_layer.size() != device) m_layer = QImage(device, QImage::Format_RGB32);
+  m_layer.setDevicePixelRatio(1.0);
   if (from.size() != device) m_layer.fill(palette().color(QPalette::Button));
   const std::size_t rowBytes = static_cast<std::size_t>(from.width()) * 4;
   for (int row = 0; row < from.height(); ++row) {
@@ -427,10 +472,16 @@ void TChart::DrawLegend(QPainter& painter, const Layout& layout) const {
   }
 }
 
-void TChart::paintEvent(QPaintEvent*) {
+void TChart::paintEvent(QPaintEvent* event) {
   m_repaintPending = false;
   QPainter painter(this);
   Render(painter, size());
+  if ((QRegion(rect()) - event->region()).isEmpty()) {
+    m_shownKey = m_backgroundKey;
+  } else if (m_shownKey != m_backgroundKey) {
+    // Only the plot was asked for, but the axes moved meanwhile.
+    update();
+  }
   if (m_drag == Drag::Zoom) {
     painter.setPen(QPen(palette().color(QPalette::WindowText), 0, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);

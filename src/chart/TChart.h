@@ -13,12 +13,15 @@
 #include <QHash>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRectF>
 #include <QStaticText>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "chart/AxisTicks.h"
@@ -66,6 +69,8 @@ class TChart : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -114,6 +119,7 @@ class TChart : public QWidget {
   // The panel, title, grid, axes and legend, drawn again only when they change.
   const QImage& Background(const Layout& layout, QSize size, qreal dpr);
   void InvalidateBackground();
+  BackgroundKey KeyOf(const Layout& layout, QSize size, qreal dpr) const;
   void DrawFrame(QPainter& painter, const Layout& layout, QSize size) const;
   void DrawGrid(QPainter& painter, const Layout& layout);
   void DrawSeries(QPainter& painter, const Layout& layout, LinePath path, const QImage& background);
@@ -137,6 +143,10 @@ class TChart : public QWidget {
   QRectF m_scrollOrigin;
 
   bool m_repaintPending = false;
+  // The background that the pixels around the plot show on screen: while
+  // the axes stay as they are, a paint needs only the plot.
+  std::optional<BackgroundKey> m_shownKey;
+  QPointer<QWidget> m_watchedWindow;
 
   // Reused from paint to paint.
   QImage m_frame;
@@ -145,6 +155,6 @@ class TChart : public QWidget {
   std::optional<BackgroundKey> m_backgroundKey;
   QHash<QString, QStaticText> m_labelTexts;
   mutable QHash<QString, int> m_labelWidths;  // text is measured once per font
-  QImage m_layer;
+  QImage m_layer;                             // the plot with the lines
   std::vector<capmon::chart::PixelPoint> m_pixels;
 };

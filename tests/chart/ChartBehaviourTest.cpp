@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -313,5 +315,58 @@ TEST(ChartRepaint, AppendsOnlyScheduleOnePaint) {
   QCoreApplication::processEvents();
   EXPECT_EQ(counter.paints, 2);
 }
+
+class PaintRegions : public QObject {
+ public:
+  std::vector<QRegion> regions;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+};
+
+struct AxesCase {
+  const char* name;
+  std::size_t held;  // points per series before the append
+  double appended;   // the value appended to every series
+  bool wholeChart;   // whether the paint must cover the axes too
+};
+
+class ChartRepaintRegion : public testing::TestWithParam<AxesCase> {};
+
+// Values 1000..1099 repeated: a Y range that a value inside it keeps.
+TEST_P(ChartRepaintRegion, AxesAreRepaintedInTheFrameThatMovesThem) {
+  const AxesCase& c = GetParam();
+  TChart chart;
+  chart.resize(590, 258);
+  TFastLineSeries* series[5];
+  for (int i = 0; i < 5; ++i) {
+    series[i] = chart.AddSeries(QStringLiteral("Series%1").arg(i + 1), Qt::red);
+    for (std::size_t k = 0; k < c.held; ++k) series[i]->AddY(1000.0 + static_cast<double>(k % 100));
+  }
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  QCoreApplication::processEvents();
+
+  PaintRegions paints;
+  chart.installEventFilter(&paints);
+  for (auto* s : series) s->AddY(c.appended);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.regions.empty(); }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(paints.regions.size(), 1u) << "the axes followed a frame later";
+  const bool whole = (QRegion(chart.rect()) - paints.regions[0]).isEmpty();
+  EXPECT_EQ(whole, c.wholeChart);
+  EXPECT_TRUE(paints.regions[0].contains(chart.PlotRect()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChartRepaintRegion,
+    testing::Values(AxesCase{"NewExtremeMovesTheLeftAxis", 1234567, 5000.0, true},
+                    AxesCase{"FewPointsMoveTheBottomAxis", 10, 1050.0, true},
+                    AxesCase{"SteadyAxesRepaintOnlyThePlot", 1234567, 1050.0, false}),
+    [](const auto& param) { return param.param.name; });
 
 }  // namespace
