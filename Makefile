@@ -82,10 +82,15 @@ tsan:
 # medians. BENCH_ARGS replaces these options.
 BENCH_ARGS ?= --benchmark_enable_random_interleaving=true --benchmark_repetitions=10 \
 	--benchmark_min_time=0.05 --benchmark_report_aggregates_only=true
+# Then the chart against Qt Charts, and the whole program on Xvfb
+# (bench/README.md; LIVE_SECONDS per run, about six minutes at 30).
+LIVE_SECONDS ?= 30
 bench:
 	$(MAKE) build PRESET=release
 	build/release/bench/capmon_bench $(BENCH_ARGS)
 	build/release/bench/capmon_memo_bench $(BENCH_ARGS)
+	build/release/bench/capmon_chart_vs_qtcharts
+	bench/live-table build/release/src/ui/capmon $(LIVE_SECONDS)
 
 # The real HID stack in a qemu guest: a USB gadget board on dummy_hcd, udev,
 # hidapi, Xvfb. Downloads Debian's kernel image into build/e2e once.

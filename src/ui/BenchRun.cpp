@@ -132,7 +132,16 @@ void BenchRun::Drain() {
 }
 
 void BenchRun::CheckMemo() {
-  if (!m_checkMemo) return;
+  if (!m_checkMemo) {
+    // Without the memo, the chart's points tell what was handled.
+    const std::uint64_t handled = Handled();
+    std::printf("bench: kept sent=%llu points=%llu missing=%llu\n",
+                static_cast<unsigned long long>(m_sentTotal),
+                static_cast<unsigned long long>(handled),
+                static_cast<unsigned long long>(m_sentTotal > handled ? m_sentTotal - handled : 0));
+    std::fflush(stdout);
+    return;
+  }
   // Line 0 is the memo's own first line; report k is line k + 1, its counter
   // k modulo 2^16.
   MemoLog& memo = *m_form.Memo1;

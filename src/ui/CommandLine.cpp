@@ -148,8 +148,6 @@ std::string Usage(const std::string& program) {
          "                   (default " +
          HzText(kDefaultSimulatedHz) + ", at most " + HzText(kMaxSimulatedHz) +
          ")\n"
-         "  --bench=SECONDS  measure CPU time and frames for SECONDS, print them and exit\n"
-         "                   (with --simulate; see bench/README.md)\n"
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
          "\n"
