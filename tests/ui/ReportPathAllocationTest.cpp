@@ -126,11 +126,3 @@ TEST(ReportPath, FormAppendsAllocateOnlyWhenStorageGrows) {
 
 }  // namespace
 }  // namespace capmon
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  capmon::TApplication app(argc, argv);
-  app.Initialize();
-  return RUN_ALL_TESTS();
-}
