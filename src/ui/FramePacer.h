@@ -10,6 +10,8 @@
 // marked meanwhile: at most one paint per refresh period, and nothing marked
 // before a frame is left out of it. Qt posts no further request while one is
 // held back, so updates between two frames cost only their own bookkeeping.
+// A repaint() is paced the same way; paints of the window system's own
+// (exposure, resizing) are not.
 
 #include <QObject>
 #include <QTimer>
