@@ -47,7 +47,7 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
   if (watched != &m_window) return false;
   if (event->type() == QEvent::Show) {
     // Filters installed later are asked first. Widgets that take the
-    // window's update request to get ready for a paint (as the memo does)
+    // window's update request to get ready for a paint (as the chart does)
     // install theirs when shown; taking the front again, after them, they
     // see only the requests that paint.
     m_window.installEventFilter(this);
