@@ -9,17 +9,18 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "ResidentMemory.h"
 #include "ui/TMemo.h"
 #include "ui/memo/MemoStore.h"
 
 namespace {
 
 using capmon::TMemo;
+using capmon::bench::ResidentKiB;
 using capmon::memo::MemoStore;
 
 // Lines as a sensor gives them: the counter and the channels change.
@@ -28,20 +29,6 @@ std::string ReportLine(std::size_t i) {
   std::string line = "00 > 01 53 85 BF 63 6F 59 93 77 E7 70 7C 00 00 00 60";
   for (std::size_t k = 0; k < 4; ++k) line[8 + 3 * k + 1] = kDigits[(i >> (4 * k)) & 15];
   return line;
-}
-
-long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      long kib = 0;
-      status >> kib;
-      return kib;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
 }
 
 // What a line costs to keep, at ten million lines: the store's own count and

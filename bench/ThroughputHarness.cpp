@@ -11,9 +11,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "ResidentMemory.h"
 #include "device/BoardIdentity.h"
 #include "hidlib/SimulatedBoard.h"
 #include "platform/Application.h"
@@ -22,19 +22,7 @@
 namespace capmon {
 namespace {
 
-long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      long kib = 0;
-      status >> kib;
-      return kib;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
-}
+using bench::ResidentKiB;
 
 int Run(int argc, char** argv) {
   const double hz = argc > 1 ? std::atof(argv[1]) : 20000;
