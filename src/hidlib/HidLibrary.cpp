@@ -70,6 +70,11 @@ HidLibrary::~HidLibrary() {
   }
 }
 
+void HidLibrary::SetReportTap(ReportTap* tap, std::uint16_t vendorId, std::uint16_t productId) {
+  std::lock_guard lock(m_mutex);
+  m_tap = {tap, vendorId, productId};
+}
+
 LongBool HidLibrary::Connect(WindowHandle window) {
   std::unique_lock lock(m_mutex);
   if (m_stopping) return kLongFalse;
@@ -259,11 +264,13 @@ void HidLibrary::ReaderMain(DeviceHandle handle, std::shared_ptr<Reader> reader,
 
 void HidLibrary::OnReport(DeviceHandle handle, const Reader& reader,
                           std::vector<std::uint8_t> report) {
+  const ReportTap::Clock::time_point received = ReportTap::Clock::now();
   std::unique_lock lock(m_mutex);
   Device& d = *Find(handle);
   // Read notification was switched off, or the device went, while this report
   // was on its way: nobody asked for it any more.
   if (m_stopping || d.reader.get() != &reader) return;
+  if (ReportTap* tap = m_tap.For(d.info)) tap->OnReport(received, report);
   d.reports.push_back(std::move(report));
   Outbox outbox;
   Queue(outbox, HID_DATA_READY, handle);
@@ -298,12 +305,14 @@ DeviceHandle HidLibrary::Add(const hidlib::DeviceInfo& info) {
   device.vendor = Utf8ToWindows1252(info.manufacturer);
   m_devices.emplace(handle, std::move(device));
   m_attached.emplace(info.key, handle);
+  if (ReportTap* tap = m_tap.For(info)) tap->OnAttached(info.product, info.serial);
   return handle;
 }
 
 void HidLibrary::Detach(DeviceHandle handle, Device& device, Outbox& outbox) {
   device.attached = false;
   m_attached.erase(device.info.key);
+  if (ReportTap* tap = m_tap.For(device.info)) tap->OnDetached();
   if (device.reader) {
     device.reader->stop = true;
     m_retired.push_back(std::exchange(device.reader, nullptr));

@@ -27,6 +27,7 @@
 
 #include "hid/cUSBInterface.h"
 #include "hidlib/DeviceSource.h"
+#include "hidlib/ReportTap.h"
 #include "platform/PostMessageFn.h"
 
 namespace capmon {
@@ -73,6 +74,11 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   // Pops the oldest queued report of `device`; false, buffer untouched, when
   // there is none.
   LongBool Read(DeviceHandle device, std::uint8_t* buffer, std::uint32_t size) override;
+
+  // Shows `tap` the attach, reports and detach of devices with these ids,
+  // from the library's threads. Set it before Connect; it must outlive the
+  // library.
+  void SetReportTap(ReportTap* tap, std::uint16_t vendorId, std::uint16_t productId);
 
   // How long one wait for a report may last; bounds how long stopping a
   // reader takes.
@@ -139,6 +145,15 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   std::map<DeviceHandle, Device> m_devices;        // every device of the run, oldest first
   std::map<std::string, DeviceHandle> m_attached;  // key -> handle
   std::vector<std::shared_ptr<Reader>> m_retired;
+
+  struct Tap {
+    ReportTap* tap = nullptr;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    ReportTap* For(const hidlib::DeviceInfo& info) const {
+      return info.vendorId == vendorId && info.productId == productId ? tap : nullptr;
+    }
+  } m_tap;  // under m_mutex
 };
 
 }  // namespace capmon

@@ -43,6 +43,12 @@ std::uint64_t DueBy(double elapsed, double hz) {
   return static_cast<std::uint64_t>(x) + 1;
 }
 
+// When report k of a session falls due, from the session's start.
+Clock::duration DueAfter(std::uint64_t k, double hz) {
+  return std::chrono::ceil<Clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(k) / hz));
+}
+
 }  // namespace
 
 SimulatedBoard::SimulatedBoard(PostMessageFn post, SimulatedBoardOptions options)
@@ -66,10 +72,16 @@ bool SimulatedBoard::IsBoard(DeviceHandle device) const {
   return m_attached && device == kHandle;
 }
 
+void SimulatedBoard::SetReportTap(ReportTap* tap, std::uint32_t vendorId, std::uint32_t productId) {
+  std::lock_guard lock(m_mutex);
+  m_tap = vendorId == BOARD_VENDOR_ID && productId == BOARD_PRODUCT_ID ? tap : nullptr;
+}
+
 LongBool SimulatedBoard::Connect(WindowHandle window) {
   {
     std::lock_guard lock(m_mutex);
     m_window = window;
+    if (!m_attached && m_tap != nullptr) m_tap->OnAttached(BOARD_PRODUCT_NAME, kSerialNumber);
     m_attached = true;
   }
   m_post(window, WM_DEVICE_EVENT, HID_ATTACHED, kHandle);
@@ -155,8 +167,7 @@ void SimulatedBoard::Run() {
       const Clock::time_point now = Clock::now();
       const std::uint64_t due = DueBy(std::chrono::duration<double>(now - start).count(), m_hz);
       if (made >= due) {
-        const auto next = start + std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(
-                                      static_cast<double>(made) / m_hz));
+        const auto next = start + DueAfter(made, m_hz);
         m_wake.wait_until(lock, std::max(next, now + kMinWait), [&] { return !running(); });
         continue;
       }
@@ -169,6 +180,10 @@ void SimulatedBoard::Run() {
       lock.lock();
       if (!running()) break;
       m_queue.insert(m_queue.end(), batch.begin(), batch.end());
+      if (m_tap != nullptr) {
+        for (std::uint64_t i = 0; i < count; ++i)
+          m_tap->OnReport(start + DueAfter(made + i, m_hz), batch[i]);
+      }
       made += count;
       m_nextReport = first + made;
       const WindowHandle window = m_window;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "hid/cUSBInterface.h"
+#include "hidlib/ReportTap.h"
 #include "hidlib/SensorModel.h"
 #include "platform/PostMessageFn.h"
 
@@ -55,6 +56,11 @@ class SimulatedBoard final : public cUSBInterface {
   // (even to nothing).
   LongBool Read(DeviceHandle device, std::uint8_t* buffer, std::uint32_t size) override;
 
+  // Shows `tap` the board's attach and its reports when the ids are the
+  // board's; a report's time is when it fell due. Set it before Connect; it
+  // must outlive the board.
+  void SetReportTap(ReportTap* tap, std::uint32_t vendorId, std::uint32_t productId);
+
   // The handle the board gets when it is attached.
   static constexpr DeviceHandle kHandle = 0x00000101;
 
@@ -78,6 +84,7 @@ class SimulatedBoard final : public cUSBInterface {
   bool m_posting = false;
   std::uint64_t m_nextReport = 0;
   std::deque<SimulatedReport> m_queue;
+  ReportTap* m_tap = nullptr;
 
   std::thread m_thread;  // last: starts after everything it reads exists
 };

@@ -122,6 +122,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       result.benchWithoutMemo = true;
       continue;
     }
+    if (arg == "--record" || arg.starts_with("--record=")) {
+      const bool inlineValue = arg != "--record";
+      if (!inlineValue && i + 1 >= args.size()) return Fail("option '--record' needs a file name");
+      result.recordPath = inlineValue ? std::string(arg.substr(9)) : args[++i];
+      if (result.recordPath.empty()) return Fail("option '--record' needs a file name");
+      continue;
+    }
+    if (arg == "--record-overwrite") {
+      result.recordOverwrite = true;
+      continue;
+    }
     if (arg.size() > 1 && arg[0] == '-') {
       std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
       const bool inlineValue = name.find('=') != std::string_view::npos;
@@ -136,22 +147,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (result.benchSeconds >= 0 && !result.simulate)
     return Fail("--bench measures the simulated board: give --simulate too");
+  if (result.recordOverwrite && result.recordPath.empty())
+    return Fail("option '--record-overwrite' needs '--record FILE'");
   return result;
 }
 
 std::string Usage(const std::string& program) {
   return "Usage: " + program +
-         " [--simulate[=HZ]] [Qt options]\n"
+         " [--simulate[=HZ]] [--record FILE [--record-overwrite]] [Qt options]\n"
          "Monitor for the capacitive sensor board (USB HID 0cbc:0123).\n"
          "\n"
          "  --simulate[=HZ]  use the built-in simulated board, sending HZ reports per second\n"
          "                   (default " +
          HzText(kDefaultSimulatedHz) + ", at most " + HzText(kMaxSimulatedHz) +
          ")\n"
+         "  --record FILE    append every report of the board to FILE as it is read: CSV,\n"
+         "                   time_s,series1,...,series5,report; attach and detach as '#' rows;\n"
+         "                   '-' is standard output. An existing FILE is refused\n"
+         "  --record-overwrite  replace FILE if it exists\n"
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
          "\n"
-         "Without --simulate, capmon watches the USB HID devices attached to this machine.\n";
+         "Without --simulate, capmon watches the USB HID devices attached to this machine.\n"
+         "Ctrl+C, SIGTERM and SIGHUP close capmon as closing its window does; a second one\n"
+         "ends it at once.\n";
 }
 
 }  // namespace capmon

@@ -19,6 +19,8 @@ struct CommandLine {
   Action action = Action::Run;
   bool simulate = false;
   double simulatedHz = kDefaultSimulatedHz;
+  std::string recordPath;  // empty: no recording; "-": standard output
+  bool recordOverwrite = false;
   std::string error;  // for Action::Error
 
   // Benchmark runs (bench/README.md): measure for benchSeconds once the
