@@ -91,6 +91,8 @@ bench:
 	build/release/bench/capmon_memo_bench $(BENCH_ARGS)
 	build/release/bench/capmon_chart_vs_qtcharts
 	bench/live-table build/release/src/ui/capmon $(LIVE_SECONDS)
+	xvfb-run -a bash bench/record-cpu.sh build/release/src/ui/capmon \
+	  build/release/tests/record/record_check 8000 20 2
 
 # The real HID stack in a qemu guest: a USB gadget board on dummy_hcd, udev,
 # hidapi, Xvfb. Downloads Debian's kernel image into build/e2e once.

@@ -161,10 +161,11 @@ std::string Usage(const std::string& program) {
          "                   (default " +
          HzText(kDefaultSimulatedHz) + ", at most " + HzText(kMaxSimulatedHz) +
          ")\n"
-         "  --record FILE    append every report of the board to FILE as it is read: CSV,\n"
-         "                   time_s,series1,...,series5,report; attach and detach as '#' rows;\n"
-         "                   '-' is standard output. An existing FILE is refused\n"
-         "  --record-overwrite  replace FILE if it exists\n"
+         "  --record FILE    write every report of the board to FILE as it is read, as CSV\n"
+         "                   (time_s,series1,...,series5,report; '#' rows for attach and\n"
+         "                   detach); '-' is standard output. FILE must not exist yet\n"
+         "  --record-overwrite\n"
+         "                   with --record: replace FILE if it exists\n"
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
          "\n"

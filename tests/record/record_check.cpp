@@ -51,11 +51,10 @@ int main(int argc, char** argv) {
   }
   const double hz = std::atof(argv[2]);
   const unsigned long minReports = std::strtoul(argv[3], nullptr, 10);
-  std::ifstream file(argv[1], std::ios::binary);
-  const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (all.empty() || all.back() != '\n') return Fault(0, "empty, or the last row is cut short");
-
-  std::stringstream in(all);
+  std::ifstream in(argv[1], std::ios::binary);
+  in.seekg(-1, std::ios::end);
+  if (!in || in.get() != '\n') return Fault(0, "empty, or the last row is cut short");
+  in.seekg(0);
   std::string row;
   std::size_t line = 0;
   std::getline(in, row);

@@ -59,9 +59,49 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"QtStyleThenUnknown", {"-style", "fusion", "--bogus"}, Action::Error, false, 0}),
     [](const testing::TestParamInfo<OptionCase>& p) { return std::string(p.param.name); });
 
+struct RecordCase {
+  const char* name;
+  std::vector<std::string> args;
+  Action action;
+  std::string path;
+  bool overwrite;
+  friend void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RecordOptions : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordOptions, Parse) {
+  const RecordCase& c = GetParam();
+  std::vector<std::string> args{"capmon"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const CommandLine parsed = ParseCommandLine(args);
+  EXPECT_EQ(parsed.action, c.action) << parsed.error;
+  if (c.action == Action::Run) {
+    EXPECT_EQ(parsed.recordPath, c.path);
+    EXPECT_EQ(parsed.recordOverwrite, c.overwrite);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordOptions,
+    testing::Values(
+        RecordCase{"None", {"--simulate"}, Action::Run, "", false},
+        RecordCase{"File", {"--record", "run.csv"}, Action::Run, "run.csv", false},
+        RecordCase{"Inline", {"--record=run.csv"}, Action::Run, "run.csv", false},
+        RecordCase{"StandardOutput", {"--record", "-"}, Action::Run, "-", false},
+        // The value is the file's name even when it looks like an option.
+        RecordCase{"DashName", {"--record", "--simulate"}, Action::Run, "--simulate", false},
+        RecordCase{"Overwrite", {"--record-overwrite", "--record", "a"}, Action::Run, "a", true},
+        RecordCase{"LastWins", {"--record", "a", "--record", "b"}, Action::Run, "b", false},
+        RecordCase{"NoName", {"--record"}, Action::Error, "", false},
+        RecordCase{"EmptyName", {"--record="}, Action::Error, "", false},
+        RecordCase{"OverwriteAlone", {"--record-overwrite"}, Action::Error, "", false}),
+    [](const testing::TestParamInfo<RecordCase>& p) { return std::string(p.param.name); });
+
 TEST(Usage, NamesTheOptions) {
   const std::string usage = Usage("capmon");
-  for (const char* option : {"--simulate", "--help", "--version"}) {
+  for (const char* option :
+       {"--simulate", "--help", "--version", "--record", "--record-overwrite"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
