@@ -1,47 +1,68 @@
 #include "ui/TerminationSignals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <system_error>
+#include <thread>
 
 namespace capmon {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 int g_pipe[2] = {-1, -1};
-std::atomic<bool> g_signalled{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "used in a signal handler");
 
-void OnSignal(int signo) {
-  const int saved = errno;
-  if (g_signalled.exchange(true)) {
-    // The second: end now, the way the signal ends a program that does not
-    // catch it (it is blocked until the handler returns).
+sigset_t TerminationSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signo : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signo);
+  return set;
+}
+
+// The signals are blocked in every thread and taken here with sigwait, so no
+// other thread's system call is ever cut short by one (a reader's poll would
+// fail, and its device count as gone), and nothing runs in a signal handler.
+void WaitForSignals(sigset_t set) {
+  bool first = true;
+  for (;;) {
+    int signo = 0;
+    if (::sigwait(&set, &signo) != 0) continue;
+    if (first) {
+      first = false;
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+      continue;
+    }
+    // The second one: end now, the way the signal ends a program that does
+    // not catch it.
     std::signal(signo, SIG_DFL);
-    std::raise(signo);
-  } else {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+    ::kill(::getpid(), signo);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signo);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
   }
-  errno = saved;
 }
 
 }  // namespace
 
 bool InstallTerminationSignals() {
-  if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action = {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  // The other threads' system calls go on as if nothing had happened.
-  action.sa_flags = SA_RESTART;
-  for (const int signo : kSignals) {
-    if (::sigaction(signo, &action, nullptr) != 0) return false;
+  if (g_pipe[0] >= 0) return true;
+  if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  // Threads made from now on start with the signals blocked too.
+  const sigset_t set = TerminationSet();
+  if (const int error = ::pthread_sigmask(SIG_BLOCK, &set, nullptr); error != 0) {
+    errno = error;
+    return false;
+  }
+  try {
+    std::thread(WaitForSignals, set).detach();
+  } catch (const std::system_error& e) {
+    errno = e.code().value();
+    return false;
   }
   return true;
 }

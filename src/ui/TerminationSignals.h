@@ -1,16 +1,17 @@
 #pragma once
 
 // Ctrl+C, SIGTERM and SIGHUP close the program as closing its window does;
-// a second one while it closes ends it at once. The handlers only write a
-// byte to a pipe, which the event loop watches.
+// a second one while it closes ends it at once. A thread of its own takes
+// the signals and writes a byte to a pipe, which the event loop watches.
 
 #include <QObject>
 #include <functional>
 
 namespace capmon {
 
-// Installs the handlers; before the window opens, so that a signal that
-// comes early waits for the loop. False when that fails (errno tells).
+// Call first, before any other thread exists: they all must inherit the
+// blocked signals. A signal that comes before the loop runs waits for it.
+// False when that fails (errno tells).
 bool InstallTerminationSignals();
 
 // On the UI thread, calls `close` once the first signal has come. Needs the
