@@ -36,6 +36,7 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, bool overwri
 }
 
 Recording::~Recording() {
+  if (!m_recorder) return;  // its header could not be written
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;

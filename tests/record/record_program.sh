@@ -4,7 +4,7 @@
 #   TERM|INT|HUP  record to a file, end with that signal: exit 0, every report
 #   stdout        --record -, ended by SIGTERM
 #   exists        an existing file is refused (exit 2, before any window) and
-#                 replaced with --record-overwrite
+#                 replaced with --record-overwrite; so is one that takes no header
 #   full          the file may not grow past 64 KiB: one message, a warning
 #                 box, whole rows only, capmon goes on
 #   second        a reader that never reads: the first SIGTERM waits for the
@@ -59,6 +59,12 @@ case $case in
     [ "$status" -eq 2 ] || fail "existing file: exit $status, expected 2"
     grep -q "exists; give --record-overwrite" "$out/capmon.log" || fail "no clear message"
     [ "$(cat "$out/run.csv")" = precious ] || fail "the existing file was changed"
+    status=0
+    "$capmon" --simulate --record /dev/full --record-overwrite >"$out/full.log" 2>&1 ||
+      status=$?
+    [ "$status" -eq 2 ] || fail "a file that takes no header: exit $status, expected 2"
+    grep -q "can not write to /dev/full: No space left on device" "$out/full.log" ||
+      fail "no clear message for a file that takes no header"
     start "$out/stdout.log" --record "$out/run.csv" --record-overwrite
     wait_window '^Form1$'
     sleep 1
