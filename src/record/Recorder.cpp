@@ -1,5 +1,7 @@
 #include "record/Recorder.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -77,6 +79,8 @@ void Recorder::Push(const Entry& entry, std::span<const std::uint8_t> first,
 }
 
 void Recorder::WriterMain() {
+  // Named, so that its share of the CPU can be told apart (top -H, bench/).
+  ::pthread_setname_np(::pthread_self(), "capmon-record");
   std::unique_lock lock(m_mutex);
   for (;;) {
     m_wake.wait_for(lock, m_options.latency,
