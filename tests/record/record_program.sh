@@ -7,6 +7,8 @@
 #                 replaced with --record-overwrite; so is one that takes no header
 #   full          the file may not grow past 64 KiB: one message, a warning
 #                 box, whole rows only, capmon goes on
+#   gone          the reader of standard output goes away: told once, capmon
+#                 goes on and ends with 0
 #   second        a reader that never reads: the first SIGTERM waits for the
 #                 rows, the second ends capmon at once
 set -euo pipefail
@@ -86,6 +88,19 @@ case $case in
     [ "$(stat -c %s "$out/run.csv")" -le 65536 ] || fail "the file grew past the limit"
     stop_with TERM
     "$check" "$out/run.csv" $hz 100
+    ;;
+  gone)
+    mkfifo "$out/pipe"
+    head -c 1000 <"$out/pipe" >"$out/head.log" &
+    start "$out/pipe" --record -
+    wait_window '^Form1$'
+    wait_window '^Capmon$'
+    sleep 1
+    kill -0 "$app" || fail "capmon ended when its reader went away"
+    [ "$(grep -c 'stopped' "$out/capmon.log")" -eq 1 ] || fail "not told exactly once"
+    grep -q "recording to standard output stopped: Broken pipe" "$out/capmon.log" ||
+      fail "no clear message"
+    stop_with TERM
     ;;
   second)
     mkfifo "$out/pipe"
