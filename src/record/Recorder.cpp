@@ -16,6 +16,9 @@ namespace {
 constexpr std::size_t kBlockBytes = 64 * 1024;
 // The tap wakes the writer early once this much is queued; otherwise the
 // writer wakes on its own every `latency`, so a report costs no wake-up.
+// Measured with the real program at 8,000 reports/s (bench/record-cpu.sh, the
+// writer thread's CPU): a wake-up per report costs 3.8 us per report, these
+// periodic ones 0.4 us.
 constexpr std::size_t kEarlyWakeBytes = 256 * 1024;
 // A report longer than any HID report (4096 bytes and its id) is cut here.
 constexpr std::size_t kMaxReportBytes = 4097;
