@@ -78,7 +78,7 @@ case $case in
       >"$out/stdout.log" 2>"$out/capmon.log" &
     app=$!
     wait_window '^Form1$'
-    wait_window '^Capmon$'
+    wait_window '^capmon$'
     sleep 1
     import -window root "$out/screen.png"
     kill -0 "$app" || fail "capmon ended when recording failed"
@@ -94,7 +94,7 @@ case $case in
     head -c 1000 <"$out/pipe" >"$out/head.log" &
     start "$out/pipe" --record -
     wait_window '^Form1$'
-    wait_window '^Capmon$'
+    wait_window '^capmon$'
     sleep 1
     kill -0 "$app" || fail "capmon ended when its reader went away"
     [ "$(grep -c 'stopped' "$out/capmon.log")" -eq 1 ] || fail "not told exactly once"
