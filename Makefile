@@ -4,7 +4,7 @@ PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build check test run asan tsan bench e2e format clean
+.PHONY: all deps configure build check test run asan tsan bench e2e format clean hardening
 
 all: build
 
@@ -23,6 +23,15 @@ test: deps
 	$(MAKE) check PRESET=dev
 	$(MAKE) check PRESET=asan
 	$(MAKE) check PRESET=tsan
+	$(MAKE) hardening
+
+# The release program carries the hardening flags, fortified calls included
+# (the debug build's own check in ctest cannot have those: they need -O).
+hardening: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target capmon
+	tests/hardening/check-hardening build/release/src/ui/capmon \
+	  build/release/src/hidlib/libcapmon_hidlib.a --fortified
 
 check: build
 	ctest --preset $(PRESET) -j $(JOBS)
