@@ -11,19 +11,29 @@
 #include <thread>
 #include <utility>
 
+#include "hidlib/RecordRing.h"
 #include "hidlib/UdevHidSource.h"
 #include "platform/IntToHex.h"
 #include "platform/Windows1252.h"
 
 namespace capmon {
 
+// Two threads per device: the drainer (`thread`) opens the device and only
+// reads it, into `ring`; the poster takes from there into the device's queue
+// and posts. Only the poster takes locks that the caller's threads take too.
 struct HidLibrary::Reader {
   std::atomic<bool> stop{false};
   std::atomic<bool> finished{false};
   std::thread thread;
-  // The reader's own, reused for every batch.
-  std::array<ReportRecord, kBatch> batch{};
-  Outbox outbox;
+  std::thread poster;
+  hidlib::RecordRing ring{kRingSlots};
+  // Reports read while every slot of the ring was taken.
+  std::atomic<std::uint64_t> dropped{0};
+  // Set by the drainer once it reads no more; `gone` first when the device
+  // has gone.
+  std::atomic<bool> gone{false};
+  std::atomic<bool> drained{false};
+  Outbox outbox;  // the poster's, reused for every batch
 };
 
 namespace {
@@ -248,50 +258,85 @@ void HidLibrary::ReaderMain(DeviceHandle handle, std::shared_ptr<Reader> reader)
     reader->finished = true;
     return;
   }
-  ReadUntilStopped(handle, *reader, *device, info);
+  try {
+    reader->poster = std::thread([this, handle, &r = *reader] { PostUntilDrained(handle, r); });
+  } catch (const std::system_error&) {
+    // No second thread: read nothing rather than read with nobody to post.
+    reader->drained = true;
+  }
+  if (reader->poster.joinable()) Drain(*reader, *device, info);
+  reader->ring.Wake();
+  if (reader->poster.joinable()) reader->poster.join();
   device.reset();  // closed by the thread that owns it
   reader->finished = true;
 }
 
-void HidLibrary::ReadUntilStopped(DeviceHandle handle, Reader& reader, hidlib::DeviceReader& device,
-                                  const hidlib::DeviceInfo& info) {
+void HidLibrary::Drain(Reader& reader, hidlib::DeviceReader& device,
+                       const hidlib::DeviceInfo& info) {
   // Reports without an id get the 0 in front, so byte 0 is always the id.
   const std::size_t skip = info.numberedReports ? 0 : 1;
-  std::optional<hidlib::CounterWatch> counter;
-  if (m_counterOffset) counter.emplace(*m_counterOffset);
   const std::chrono::milliseconds wait(kReadTimeoutMs);
-  std::size_t n = 0;
+  ReportRecord overflow;  // read into when the ring is full, to keep draining
+  std::size_t inHand = 0;
   int failures = 0;
   while (!reader.stop) {
-    ReportRecord& record = reader.batch[n];
-    // Wait only with nothing in hand: a drained node hands its batch over at
-    // once instead of holding it for the next report.
-    const hidlib::ReadResult result = device.Read(std::span(record.bytes).subspan(skip),
-                                                  n == 0 ? wait : std::chrono::milliseconds(0));
+    ReportRecord* slot = reader.ring.Slot();
+    ReportRecord& record = slot != nullptr ? *slot : overflow;
+    // Wait only with nothing read since the last wake-up: a drained node
+    // hands its batch over at once instead of holding it for the next report.
+    const hidlib::ReadResult result = device.Read(
+        std::span(record.bytes).subspan(skip), inHand == 0 ? wait : std::chrono::milliseconds(0));
     if (result.status == hidlib::ReadStatus::Report) {
+      failures = 0;
+      if (slot == nullptr) {
+        reader.dropped.fetch_add(1, std::memory_order_relaxed);
+        continue;
+      }
       if (skip != 0) record.bytes[0] = 0;
       record.size = static_cast<std::uint8_t>(result.size + skip);
       record.received = std::chrono::steady_clock::now();
-      if (counter)
-        m_loss.Count(hidlib::LossCause::CounterGap,
-                     counter->Next(std::span(record.bytes.data(), record.size)));
-      failures = 0;
-      if (++n < kBatch) continue;
+      reader.ring.Publish();
+      if (++inHand < kBatch) continue;
     }
-    if (n != 0) QueueBatch(handle, reader, std::span(reader.batch.data(), n));
-    n = 0;
-    if (const std::string line = m_loss.Due(std::chrono::steady_clock::now()); !line.empty())
-      m_diagnostic(line);
+    if (inHand != 0) reader.ring.Wake();
+    inHand = 0;
     if (result.status == hidlib::ReadStatus::Gone) {
-      OnReadError(handle, reader);
-      return;
+      reader.gone = true;
+      break;
     }
     // A failure right after another one is not a signal: the device may be
     // going (its remove event follows) or be busy. Do not spin meanwhile.
     if (result.status == hidlib::ReadStatus::Transient && ++failures > 1)
       std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMs));
   }
-  if (n != 0) QueueBatch(handle, reader, std::span(reader.batch.data(), n));
+  reader.drained.store(true, std::memory_order_release);
+}
+
+void HidLibrary::PostUntilDrained(DeviceHandle handle, Reader& reader) {
+  std::optional<hidlib::CounterWatch> counter;
+  if (m_counterOffset) counter.emplace(*m_counterOffset);
+  for (;;) {
+    reader.ring.Wait(std::chrono::milliseconds(kReadTimeoutMs));
+    // Read before the ring: whatever the drainer published before it stopped
+    // is then in the ring already.
+    const bool drained = reader.drained.load(std::memory_order_acquire);
+    for (auto records = reader.ring.Readable(); !records.empty();
+         records = reader.ring.Readable()) {
+      records = records.first(std::min(records.size(), kBatch));
+      if (counter) {
+        for (const ReportRecord& record : records)
+          m_loss.Count(hidlib::LossCause::CounterGap,
+                       counter->Next(std::span(record.bytes.data(), record.size)));
+      }
+      QueueBatch(handle, reader, records);
+      reader.ring.Consume(records.size());
+    }
+    m_loss.Count(hidlib::LossCause::QueueFull, reader.dropped.exchange(0));
+    if (const std::string line = m_loss.Due(std::chrono::steady_clock::now()); !line.empty())
+      m_diagnostic(line);
+    if (drained) break;
+  }
+  if (reader.gone) OnReadError(handle, reader);
 }
 
 void HidLibrary::QueueBatch(DeviceHandle handle, Reader& reader,

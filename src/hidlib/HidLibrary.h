@@ -15,12 +15,14 @@
 // every queued report; each one has its report waiting for Read(), even when
 // the device has gone meanwhile.
 //
-// Reading: a reader drains its node (reads until nothing more is waiting,
-// then waits), keeps each report as a fixed-size record of what Read can hand
-// out, and queues what it drained in one go. In the steady state nothing is
-// allocated per report. Only a device that is gone ends its reader; a signal
-// or another passing failure is read again. Reports that are lost where this
-// can see it are told on the diagnostic function, at most once a second.
+// Reading: each device being read has a drainer thread that owns it and only
+// reads it: until nothing more is waiting, then it waits. It keeps each report
+// as a fixed-size record of what Read can hand out and hands them, without a
+// lock, to the device's poster thread, which queues them in batches and posts.
+// So no lock that the window's thread holds can keep the node from being
+// drained. In the steady state nothing is allocated per report. Only a device that is gone ends its
+// reader; a signal or another passing failure is read again. Reports that are lost where this can
+// see it are told on the diagnostic function, at most once a second.
 
 #include <cstdint>
 #include <functional>
@@ -98,9 +100,12 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   // How long one wait for a report may last; bounds how long stopping a
   // reader takes.
   static constexpr int kReadTimeoutMs = 50;
-  // Reports a reader queues at most in one go: the kernel keeps 64 per open
-  // hidraw node, so one batch takes all it can hold.
+  // Reports a reader hands over at most in one go: the kernel keeps 64 per
+  // open hidraw node, so one batch takes all it can hold.
   static constexpr std::size_t kBatch = 64;
+  // Records between a device's drainer and its poster: 8,192 of 80 bytes,
+  // a second of reports at 8,000/s for the poster to be kept from running.
+  static constexpr std::size_t kRingSlots = 8192;
   // Pause between two failed reads in a row of a device that is still there.
   static constexpr int kRetryPauseMs = 10;
 
@@ -131,8 +136,12 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   void OnRemoved(const std::string& key) override;
 
   void ReaderMain(DeviceHandle handle, std::shared_ptr<Reader> reader);
-  void ReadUntilStopped(DeviceHandle handle, Reader& reader, hidlib::DeviceReader& device,
-                        const hidlib::DeviceInfo& info);
+  // The drainer's loop: reads the device into the reader's ring until told
+  // to stop or the device is gone.
+  void Drain(Reader& reader, hidlib::DeviceReader& device, const hidlib::DeviceInfo& info);
+  // The poster's loop: queues and announces what the drainer read, tells
+  // lost reports, and detaches the device when the drainer found it gone.
+  void PostUntilDrained(DeviceHandle handle, Reader& reader);
   // Queues a reader's batch and announces it, when the reader is still the
   // device's; reports that do not fit count as lost.
   void QueueBatch(DeviceHandle handle, Reader& reader, std::span<const ReportRecord> batch);
