@@ -4,7 +4,7 @@ PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build check test run asan tsan bench e2e format clean hardening
+.PHONY: all deps configure build check test run asan tsan bench e2e format clean hardening fuzz
 
 all: build
 
@@ -106,8 +106,25 @@ bench:
 e2e: build
 	PRESET=$(PRESET) JOBS=$(JOBS) bash tests/e2e/run-all
 
+# Every fuzzer for FUZZ_SECONDS each (clang's libFuzzer, the fuzz preset),
+# starting from its seeds in fuzz/corpus/NAME; what it finds that is new
+# stays in build/fuzz/corpus/NAME, a failing input in build/fuzz/.
+FUZZ_SECONDS ?= 60
+FUZZERS := report_path event_handler report_descriptor windows1252
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	@for f in $(FUZZERS); do \
+	  mkdir -p build/fuzz/corpus/$$f; \
+	  build/fuzz/fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/fuzz_$$f- build/fuzz/corpus/$$f fuzz/corpus/$$f \
+	    >build/fuzz/fuzz_$$f.log 2>&1 || { tail -n 40 build/fuzz/fuzz_$$f.log; exit 1; }; \
+	  echo "fuzz: $$f: $$(sed -n 's/^stat::number_of_executed_units: *//p' build/fuzz/fuzz_$$f.log)" \
+	    "inputs in $(FUZZ_SECONDS) s, nothing found"; \
+	done
+
 format:
-	find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i
+	find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i
 
 clean:
 	rm -rf build

@@ -166,17 +166,17 @@ LongBool HidLibrary::SetReadNotify(DeviceHandle device, LongBool enable) {
   }
   if (!d->attached || m_stopping) return kLongFalse;
   if (d->reader) return kLongTrue;
-  auto reader = std::make_shared<Reader>();
-  reader->outbox.reserve(kBatch);
-  d->reader = reader;
   try {
+    auto reader = std::make_shared<Reader>();
+    reader->outbox.reserve(kBatch);
+    d->reader = reader;
     // Created under the lock, so `reader->thread` is set before the thread
     // can retire itself. Opening the device is the thread's first task: an
     // open can take tens of milliseconds, which the caller's (the window's)
     // thread must not wait for.
     reader->thread = std::thread([this, device, reader] { ReaderMain(device, reader); });
   } catch (const std::system_error&) {
-    d->reader.reset();  // no thread to be had: reading stays off
+    d->reader.reset();  // no thread or eventfd to be had: reading stays off
     return kLongFalse;
   }
   return kLongTrue;

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <semaphore>
 #include <span>
 #include <vector>
 
@@ -22,7 +21,11 @@ namespace capmon::hidlib {
 class RecordRing {
  public:
   // `capacity` must be a power of two.
-  explicit RecordRing(std::size_t capacity) : m_slots(capacity), m_mask(capacity - 1) {}
+  // Throws std::system_error when no eventfd can be had.
+  explicit RecordRing(std::size_t capacity);
+  ~RecordRing();
+  RecordRing(const RecordRing&) = delete;
+  RecordRing& operator=(const RecordRing&) = delete;
 
   // Producer: the slot to fill next, or nullptr while every slot is taken.
   ReportRecord* Slot() {
@@ -35,10 +38,11 @@ class RecordRing {
     m_head.store(m_head.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
   // Producer: wakes the consumer, once per batch rather than per record.
-  void Wake() { m_ready.release(); }
+  // Never blocks.
+  void Wake();
 
   // Consumer: waits until woken or `timeout` passed.
-  void Wait(std::chrono::milliseconds timeout) { (void)m_ready.try_acquire_for(timeout); }
+  void Wait(std::chrono::milliseconds timeout);
   // Consumer: the published records in one piece (the ring's end cuts it).
   std::span<const ReportRecord> Readable() const {
     const std::size_t tail = m_tail.load(std::memory_order_relaxed);
@@ -57,7 +61,9 @@ class RecordRing {
   std::size_t m_mask;
   std::atomic<std::size_t> m_head{0};  // written by the producer only
   std::atomic<std::size_t> m_tail{0};  // written by the consumer only
-  std::counting_semaphore<> m_ready{0};
+  // An eventfd: a write that never blocks, and a wait that is one poll(2)
+  // with a timeout.
+  int m_wake = -1;
 };
 
 }  // namespace capmon::hidlib

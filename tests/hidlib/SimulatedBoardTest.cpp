@@ -337,8 +337,8 @@ TEST(SimulatedBoardQueue, TheLastReadRecordSaysWhenTheReportWasMade) {
   ASSERT_EQ(board.Read(kBoard, buffer.data(), 68), kLongTrue);
   ASSERT_TRUE(board.LastReadRecord(kBoard, record));
   EXPECT_EQ(record.size, kSimulatedReportSize);
-  EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + kSimulatedReportSize,
-                         record.bytes.begin()));
+  EXPECT_TRUE(
+      std::equal(buffer.begin(), buffer.begin() + kSimulatedReportSize, record.bytes.begin()));
   EXPECT_GE(record.received, before);
   EXPECT_LE(record.received, std::chrono::steady_clock::now());
 }
