@@ -468,8 +468,10 @@ TEST_F(HidLibraryReadTest, InterruptedReadsAreReadAgainWithoutDetaching) {
   EXPECT_EQ(library->GetHandle(0x0CBC, 0x0123), board);
   EXPECT_THAT(ReadAll(2), ElementsAre(0x00, 0x01));
   EXPECT_THAT(ReadAll(2), ElementsAre(0x00, 0x02));
-  // The remove event still detaches.
+  // The remove event still detaches (posted by whichever thread is posting).
   fake->Remove(Board(1).key);
+  EXPECT_TRUE(poster.WaitFor(HID_DETACHED, board));
+  StopLibrary();
   EXPECT_EQ(poster.Count(HID_DETACHED, board), 1u);
 }
 
