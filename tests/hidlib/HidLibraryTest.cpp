@@ -89,10 +89,11 @@ class HidLibraryTest : public testing::Test {
   }
 
   HidEventRecorder poster;
-  FakeDeviceSource* fake = nullptr;  // owned by the library
-  std::unique_ptr<HidLibrary> library;
+  // Before the library: its threads may still tell something while it stops.
   std::mutex diagnosticsMutex;
   std::vector<std::string> diagnostics;
+  FakeDeviceSource* fake = nullptr;  // owned by the library
+  std::unique_ptr<HidLibrary> library;
 };
 
 // --- Connect ---------------------------------------------------------------
