@@ -4,7 +4,7 @@ PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build check test run asan tsan bench e2e format clean hardening fuzz
+.PHONY: all deps configure build check test run asan tsan bench e2e format clean hardening fuzz soak
 
 all: build
 
@@ -122,6 +122,16 @@ fuzz: deps
 	  echo "fuzz: $$f: $$(sed -n 's/^stat::number_of_executed_units: *//p' build/fuzz/fuzz_$$f.log)" \
 	    "inputs in $(FUZZ_SECONDS) s, nothing found"; \
 	done
+
+# The whole program on an X server (Xvfb) with the simulated board, checked
+# from inside; prints one summary line. Not part of `make test`.
+SOAK_SECONDS ?= 600
+SOAK_HZ ?= 8000
+soak:
+	$(MAKE) configure PRESET=release
+	cmake --build --preset release -j $(JOBS) --target capmon_soak
+	xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+	  build/release/tests/soak/capmon_soak --seconds $(SOAK_SECONDS) --hz $(SOAK_HZ)
 
 format:
 	find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i
