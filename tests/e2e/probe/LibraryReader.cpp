@@ -149,7 +149,15 @@ int Main(int argc, char** argv) {
       rc = 1;
       break;
     }
+    const auto before = std::chrono::steady_clock::now();
     handler.Handle(msg);
+    if (msg.WParam == HID_CHANGED) {
+      // How long the window's thread is held by switching reading on.
+      std::fprintf(
+          stderr, "capmon_e2e_libread: HID_CHANGED handled in %.1f ms\n",
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before)
+              .count());
+    }
     if (!announced && msg.WParam == HID_CHANGED && !ready.empty() && WaitForOpenNode()) {
       std::ofstream(ready).put('\n');
       announced = true;
