@@ -4,7 +4,7 @@ PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build check test run asan tsan bench e2e format clean hardening fuzz soak
+.PHONY: all deps configure build check test run asan tsan bench e2e format clean
 
 all: build
 
@@ -27,6 +27,7 @@ test: deps
 
 # The release program carries the hardening flags, fortified calls included
 # (the debug build's own check in ctest cannot have those: they need -O).
+.PHONY: hardening
 hardening: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target capmon
@@ -111,6 +112,7 @@ e2e: build
 # stays in build/fuzz/corpus/NAME, a failing input in build/fuzz/.
 FUZZ_SECONDS ?= 60
 FUZZERS := report_path event_handler report_descriptor windows1252
+.PHONY: fuzz
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
@@ -127,6 +129,7 @@ fuzz: deps
 # from inside; prints one summary line. Not part of `make test`.
 SOAK_SECONDS ?= 600
 SOAK_HZ ?= 8000
+.PHONY: soak
 soak:
 	$(MAKE) configure PRESET=release
 	cmake --build --preset release -j $(JOBS) --target capmon_soak

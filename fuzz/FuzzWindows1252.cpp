@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "hidlib/Windows1252.h"
+#include "platform/Windows1252.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace capmon::hidlib;
+  using namespace capmon;
   FuzzedDataProvider input(data, size);
   const auto told = input.ConsumeIntegralInRange<std::uint32_t>(0, 300);
   const std::string utf8 = input.ConsumeRemainingBytesAsString();
