@@ -132,6 +132,9 @@ int Main(int argc, char** argv) {
         m.LParam = lParam;
         return window == kWindow && queue.Post(m);
       });
+  // The feeder's reports count in bytes 0-1, bytes 1-2 once the report id is
+  // in front: a report the kernel dropped shows as a gap, told on stderr.
+  library.WatchCounter(1);
   LineForm form;
   DeviceEventHandler handler(library, form);
   if (library.Connect(kWindow) == kLongFalse) {
