@@ -261,8 +261,11 @@ void HidLibrary::ReaderMain(DeviceHandle handle, std::shared_ptr<Reader> reader)
   try {
     reader->poster = std::thread([this, handle, &r = *reader] { PostUntilDrained(handle, r); });
   } catch (const std::system_error&) {
-    // No second thread: read nothing rather than read with nobody to post.
-    reader->drained = true;
+    // No second thread: reading goes off again, as when the device cannot be
+    // opened, and a later SetReadNotify tries again.
+    std::lock_guard lock(m_mutex);
+    Device& d = *Find(handle);
+    if (d.reader == reader) m_retired.push_back(std::exchange(d.reader, nullptr));
   }
   if (reader->poster.joinable()) Drain(*reader, *device, info);
   reader->ring.Wake();
