@@ -23,6 +23,16 @@ test: deps
 	$(MAKE) check PRESET=dev
 	$(MAKE) check PRESET=asan
 	$(MAKE) check PRESET=tsan
+	$(MAKE) hardening
+
+# The release program carries the hardening flags, fortified calls included
+# (the debug build's own check in ctest cannot have those: they need -O).
+.PHONY: hardening
+hardening: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target capmon
+	tests/hardening/check-hardening build/release/src/ui/capmon \
+	  build/release/src/hidlib/libcapmon_hidlib.a --fortified
 
 check: build
 	ctest --preset $(PRESET) -j $(JOBS)
@@ -99,8 +109,37 @@ bench:
 e2e: build
 	PRESET=$(PRESET) JOBS=$(JOBS) bash tests/e2e/run-all
 
+# Every fuzzer for FUZZ_SECONDS each (clang's libFuzzer, the fuzz preset),
+# starting from its seeds in fuzz/corpus/NAME; what it finds that is new
+# stays in build/fuzz/corpus/NAME, a failing input in build/fuzz/.
+FUZZ_SECONDS ?= 60
+FUZZERS := report_path event_handler report_descriptor windows1252
+.PHONY: fuzz
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	@for f in $(FUZZERS); do \
+	  mkdir -p build/fuzz/corpus/$$f; \
+	  build/fuzz/fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/fuzz_$$f- build/fuzz/corpus/$$f fuzz/corpus/$$f \
+	    >build/fuzz/fuzz_$$f.log 2>&1 || { tail -n 40 build/fuzz/fuzz_$$f.log; exit 1; }; \
+	  echo "fuzz: $$f: $$(sed -n 's/^stat::number_of_executed_units: *//p' build/fuzz/fuzz_$$f.log)" \
+	    "inputs in $(FUZZ_SECONDS) s, nothing found"; \
+	done
+
+# The whole program on an X server (Xvfb) with the simulated board, checked
+# from inside; prints one summary line. Not part of `make test`.
+SOAK_SECONDS ?= 600
+SOAK_HZ ?= 8000
+.PHONY: soak
+soak:
+	$(MAKE) configure PRESET=release
+	cmake --build --preset release -j $(JOBS) --target capmon_soak
+	xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+	  build/release/tests/soak/capmon_soak --seconds $(SOAK_SECONDS) --hz $(SOAK_HZ)
+
 format:
-	find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i
+	find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i
 
 clean:
 	rm -rf build

@@ -6,3 +6,6 @@ target_compile_options(capmon_warnings INTERFACE
   -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual
   $<$<BOOL:${CAPMON_WARNINGS_AS_ERRORS}>:-Werror>)
 target_compile_features(capmon_warnings INTERFACE cxx_std_20)
+# Every target links this, so the hardening flags (cmake/Hardening.cmake)
+# reach them all from here.
+target_link_libraries(capmon_warnings INTERFACE capmon_hardening)

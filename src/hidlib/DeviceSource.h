@@ -6,9 +6,11 @@
 // for real devices; tests implement it with scripted devices.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,15 @@ class DeviceEvents {
 };
 
 enum class ReadStatus {
-  Report,   // one report was read
-  Timeout,  // nothing arrived in time; the device is still there
-  Error,    // the device cannot be read any more (usually: it was unplugged)
+  Report,     // one report was read
+  Timeout,    // nothing arrived in time (with no time: nothing is waiting)
+  Transient,  // the read failed, but the device is still there: try again
+  Gone,       // the device is gone (unplugged); it cannot be read any more
+};
+
+struct ReadResult {
+  ReadStatus status = ReadStatus::Timeout;
+  std::size_t size = 0;  // bytes stored, for a Report
 };
 
 // One opened device. Created, used and destroyed on one thread only;
@@ -54,9 +62,11 @@ enum class ReadStatus {
 class DeviceReader {
  public:
   virtual ~DeviceReader() = default;
-  // Waits at most `timeout` for the next input report and stores it, exactly
-  // as long as the device sent it, in `report`.
-  virtual ReadStatus Read(std::vector<std::uint8_t>& report, std::chrono::milliseconds timeout) = 0;
+  // Waits at most `timeout` (zero: not at all) for the next input report and
+  // stores as much of it as fits into `buffer`; the rest of a longer report
+  // is dropped. Transient failures (a signal, a passing error) are told
+  // apart from a device that is gone, so that only an unplug ends reading.
+  virtual ReadResult Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) = 0;
 };
 
 enum class OpenError {

@@ -1,25 +1,39 @@
 #include "hidlib/HidLibrary.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "hidlib/RecordRing.h"
 #include "hidlib/UdevHidSource.h"
 #include "platform/IntToHex.h"
 #include "platform/Windows1252.h"
 
 namespace capmon {
 
+// Two threads per device: the drainer (`thread`) opens the device and only
+// reads it, into `ring`; the poster takes from there into the device's queue
+// and posts. Only the poster takes locks that the caller's threads take too.
 struct HidLibrary::Reader {
   std::atomic<bool> stop{false};
   std::atomic<bool> finished{false};
   std::thread thread;
+  std::thread poster;
+  hidlib::RecordRing ring{kRingSlots};
+  // Reports read while every slot of the ring was taken.
+  std::atomic<std::uint64_t> dropped{0};
+  // Set by the drainer once it reads no more; `gone` first when the device
+  // has gone.
+  std::atomic<bool> gone{false};
+  std::atomic<bool> drained{false};
+  Outbox outbox;  // the poster's, reused for every batch
 };
 
 namespace {
@@ -157,33 +171,40 @@ LongBool HidLibrary::SetReadNotify(DeviceHandle device, LongBool enable) {
   }
   if (!d->attached || m_stopping) return kLongFalse;
   if (d->reader) return kLongTrue;
-  auto reader = std::make_shared<Reader>();
-  std::promise<bool> opened;
-  std::future<bool> result = opened.get_future();
-  d->reader = reader;
   try {
+    auto reader = std::make_shared<Reader>();
+    reader->outbox.reserve(kBatch);
+    d->reader = reader;
     // Created under the lock, so `reader->thread` is set before the thread
-    // can retire itself.
-    reader->thread = std::thread([this, device, reader, opened = std::move(opened)]() mutable {
-      ReaderMain(device, reader, opened);
-    });
+    // can retire itself. Opening the device is the thread's first task: an
+    // open can take tens of milliseconds, which the caller's (the window's)
+    // thread must not wait for.
+    reader->thread = std::thread([this, device, reader] { ReaderMain(device, reader); });
   } catch (const std::system_error&) {
-    d->reader.reset();  // no thread to be had: reading stays off
+    d->reader.reset();  // no thread or eventfd to be had: reading stays off
     return kLongFalse;
   }
-  lock.unlock();
-  return result.get() ? kLongTrue : kLongFalse;
+  return kLongTrue;
 }
 
 LongBool HidLibrary::Read(DeviceHandle device, std::uint8_t* buffer, std::uint32_t size) {
   std::lock_guard lock(m_mutex);
   Device* d = Find(device);
-  if (d == nullptr || d->reports.empty() || (buffer == nullptr && size != 0)) return kLongFalse;
-  const std::vector<std::uint8_t>& report = d->reports.front();
-  const std::size_t n = std::min<std::size_t>(report.size(), size);
-  if (n != 0) std::memcpy(buffer, report.data(), n);
-  d->reports.pop_front();
+  if (d == nullptr || d->reports.Empty() || (buffer == nullptr && size != 0)) return kLongFalse;
+  const ReportRecord& report = d->reports.Front();
+  const std::size_t n = std::min<std::size_t>(report.size, size);
+  if (n != 0) std::memcpy(buffer, report.bytes.data(), n);
+  d->lastRead = report;
+  d->reports.Pop();
   return kLongTrue;
+}
+
+bool HidLibrary::LastReadRecord(DeviceHandle device, ReportRecord& record) {
+  std::lock_guard lock(m_mutex);
+  const Device* d = Find(device);
+  if (d == nullptr || !d->lastRead) return false;
+  record = *d->lastRead;
+  return true;
 }
 
 void HidLibrary::OnAdded(const hidlib::DeviceInfo& info) {
@@ -217,8 +238,7 @@ void HidLibrary::OnRemoved(const std::string& key) {
   JoinFinished();
 }
 
-void HidLibrary::ReaderMain(DeviceHandle handle, std::shared_ptr<Reader> reader,
-                            std::promise<bool>& opened) {
+void HidLibrary::ReaderMain(DeviceHandle handle, std::shared_ptr<Reader> reader) {
   hidlib::DeviceInfo info;
   {
     std::lock_guard lock(m_mutex);
@@ -241,40 +261,114 @@ void HidLibrary::ReaderMain(DeviceHandle handle, std::shared_ptr<Reader> reader,
     }
     if (report) m_diagnostic(PermissionMessage(info));
     reader->finished = true;
-    opened.set_value(false);
     return;
   }
-  opened.set_value(true);
-  std::vector<std::uint8_t> report;
-  const std::chrono::milliseconds timeout(kReadTimeoutMs);
-  while (!reader->stop) {
-    const hidlib::ReadStatus status = device->Read(report, timeout);
-    if (status == hidlib::ReadStatus::Timeout) continue;
-    if (status == hidlib::ReadStatus::Error) {
-      OnReadError(handle, *reader);
-      break;
-    }
-    if (!info.numberedReports) report.insert(report.begin(), std::uint8_t{0});
-    OnReport(handle, *reader, std::move(report));
-    report.clear();
+  try {
+    reader->poster = std::thread([this, handle, &r = *reader] { PostUntilDrained(handle, r); });
+  } catch (const std::system_error&) {
+    // No second thread: reading goes off again, as when the device cannot be
+    // opened, and a later SetReadNotify tries again.
+    std::lock_guard lock(m_mutex);
+    Device& d = *Find(handle);
+    if (d.reader == reader) m_retired.push_back(std::exchange(d.reader, nullptr));
   }
+  if (reader->poster.joinable()) Drain(*reader, *device, info);
+  reader->ring.Wake();
+  if (reader->poster.joinable()) reader->poster.join();
   device.reset();  // closed by the thread that owns it
   reader->finished = true;
 }
 
-void HidLibrary::OnReport(DeviceHandle handle, const Reader& reader,
-                          std::vector<std::uint8_t> report) {
-  const ReportTap::Clock::time_point received = ReportTap::Clock::now();
+void HidLibrary::Drain(Reader& reader, hidlib::DeviceReader& device,
+                       const hidlib::DeviceInfo& info) {
+  // Reports without an id get the 0 in front, so byte 0 is always the id.
+  const std::size_t skip = info.numberedReports ? 0 : 1;
+  const std::chrono::milliseconds wait(kReadTimeoutMs);
+  ReportRecord overflow;  // read into when the ring is full, to keep draining
+  std::size_t inHand = 0;
+  int failures = 0;
+  while (!reader.stop) {
+    ReportRecord* slot = reader.ring.Slot();
+    ReportRecord& record = slot != nullptr ? *slot : overflow;
+    // Wait only with nothing read since the last wake-up: a drained node
+    // hands its batch over at once instead of holding it for the next report.
+    const hidlib::ReadResult result = device.Read(
+        std::span(record.bytes).subspan(skip), inHand == 0 ? wait : std::chrono::milliseconds(0));
+    if (result.status == hidlib::ReadStatus::Report) {
+      failures = 0;
+      if (slot == nullptr) {
+        reader.dropped.fetch_add(1, std::memory_order_relaxed);
+        continue;
+      }
+      if (skip != 0) record.bytes[0] = 0;
+      record.size = static_cast<std::uint8_t>(result.size + skip);
+      record.received = std::chrono::steady_clock::now();
+      reader.ring.Publish();
+      if (++inHand < kBatch) continue;
+    }
+    if (inHand != 0) reader.ring.Wake();
+    inHand = 0;
+    if (result.status == hidlib::ReadStatus::Gone) {
+      reader.gone = true;
+      break;
+    }
+    // A failure right after another one is not a signal: the device may be
+    // going (its remove event follows) or be busy. Do not spin meanwhile.
+    if (result.status == hidlib::ReadStatus::Transient && ++failures > 1)
+      std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMs));
+  }
+  reader.drained.store(true, std::memory_order_release);
+}
+
+void HidLibrary::PostUntilDrained(DeviceHandle handle, Reader& reader) {
+  std::optional<hidlib::CounterWatch> counter;
+  if (m_counterOffset) counter.emplace(*m_counterOffset);
+  for (;;) {
+    reader.ring.Wait(std::chrono::milliseconds(kReadTimeoutMs));
+    // Read before the ring: whatever the drainer published before it stopped
+    // is then in the ring already.
+    const bool drained = reader.drained.load(std::memory_order_acquire);
+    for (auto records = reader.ring.Readable(); !records.empty();
+         records = reader.ring.Readable()) {
+      records = records.first(std::min(records.size(), kBatch));
+      if (counter) {
+        for (const ReportRecord& record : records)
+          m_loss.Count(hidlib::LossCause::CounterGap,
+                       counter->Next(std::span(record.bytes.data(), record.size)));
+      }
+      QueueBatch(handle, reader, records);
+      reader.ring.Consume(records.size());
+    }
+    m_loss.Count(hidlib::LossCause::QueueFull, reader.dropped.exchange(0));
+    if (const std::string line = m_loss.Due(std::chrono::steady_clock::now()); !line.empty())
+      m_diagnostic(line);
+    if (drained) break;
+  }
+  if (reader.gone) OnReadError(handle, reader);
+}
+
+void HidLibrary::QueueBatch(DeviceHandle handle, Reader& reader,
+                            std::span<const ReportRecord> batch) {
   std::unique_lock lock(m_mutex);
   Device& d = *Find(handle);
-  // Read notification was switched off, or the device went, while this report
-  // was on its way: nobody asked for it any more.
+  // Read notification was switched off, or the device went, while these
+  // reports were on their way: nobody asked for them any more.
   if (m_stopping || d.reader.get() != &reader) return;
-  if (ReportTap* tap = m_tap.For(d.info)) tap->OnReport(received, report);
-  d.reports.push_back(std::move(report));
-  Outbox outbox;
-  Queue(outbox, HID_DATA_READY, handle);
-  Post(lock, outbox);
+  reader.outbox.clear();
+  std::uint64_t dropped = 0;
+  ReportTap* tap = m_tap.For(d.info);
+  for (const ReportRecord& report : batch) {
+    // The recording keeps every report, also one the window's full queue
+    // has no room for.
+    if (tap != nullptr) tap->OnReport(report.received, std::span(report.bytes.data(), report.size));
+    if (d.reports.Push(report)) {
+      Queue(reader.outbox, HID_DATA_READY, handle);
+    } else {
+      ++dropped;
+    }
+  }
+  m_loss.Count(hidlib::LossCause::QueueFull, dropped);
+  Post(lock, reader.outbox);
 }
 
 void HidLibrary::OnReadError(DeviceHandle handle, const Reader& reader) {
@@ -300,6 +394,7 @@ DeviceHandle HidLibrary::Add(const hidlib::DeviceInfo& info) {
   const auto handle = static_cast<DeviceHandle>(m_nextHandle++);
   Device device;
   device.info = info;
+  device.reports = hidlib::ReportQueue(m_queueLimit);
   device.product = Utf8ToWindows1252(info.product);
   device.serial = Utf8ToWindows1252(info.serial);
   device.vendor = Utf8ToWindows1252(info.manufacturer);
@@ -337,11 +432,12 @@ void HidLibrary::Post(std::unique_lock<std::mutex>& lock, Outbox& outbox) {
   }
   m_posting = true;
   while (!m_unposted.empty() && !m_stopping) {
-    Outbox batch;
-    batch.swap(m_unposted);
+    // Swapped, not moved: both keep their capacity for the next time.
+    m_sending.swap(m_unposted);
     lock.unlock();
-    for (const Message& m : batch) m_post(m.window, WM_DEVICE_EVENT, m.event, m.device);
+    for (const Message& m : m_sending) m_post(m.window, WM_DEVICE_EVENT, m.event, m.device);
     lock.lock();
+    m_sending.clear();
   }
   m_unposted.clear();
   m_posting = false;

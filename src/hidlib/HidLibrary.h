@@ -14,19 +14,30 @@
 // the system's remove event or a failing read tells first. HID_DATA_READY for
 // every queued report; each one has its report waiting for Read(), even when
 // the device has gone meanwhile.
+//
+// Reading: each device being read has a drainer thread that owns it and only
+// reads it: until nothing more is waiting, then it waits. It keeps each report
+// as a fixed-size record of what Read can hand out and hands them, without a
+// lock, to the device's poster thread, which queues them in batches and posts.
+// So no lock that the window's thread holds can keep the node from being
+// drained. In the steady state nothing is allocated per report. Only a device that is gone ends its
+// reader; a signal or another passing failure is read again. Reports that are lost where this can
+// see it are told on the diagnostic function, at most once a second.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "hid/cUSBInterface.h"
 #include "hidlib/DeviceSource.h"
+#include "hidlib/LossLog.h"
+#include "hidlib/ReportQueue.h"
 #include "hidlib/ReportTap.h"
 #include "platform/PostMessageFn.h"
 
@@ -34,7 +45,8 @@ namespace capmon {
 
 class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
  public:
-  // Told once per device when it cannot be opened for lack of permission.
+  // Told once per device when it cannot be opened for lack of permission, and
+  // of lost reports at most once a second.
   using DiagnosticFn = std::function<void(const std::string& message)>;
 
   // Real devices: udev for attach/detach, hidapi (hidraw) for reading.
@@ -65,8 +77,10 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   LongBool GetSerialNumber(DeviceHandle device, char* buffer, std::uint32_t size) override;
   LongBool GetVendorName(DeviceHandle device, char* buffer, std::uint32_t size) override;
 
-  // Enabling starts the device's reader and answers whether the device could
-  // be opened; it is already on -> true; detached or unknown -> false.
+  // Enabling starts the device's reader, which opens the device on its own
+  // thread, so this never waits for the device; it answers whether the reader
+  // started (already on -> true; detached or unknown -> false). A device that
+  // cannot be opened switches reading off again, and a later call tries again.
   // Disabling stops the reader and waits for it; reports already queued stay
   // readable.
   LongBool SetReadNotify(DeviceHandle device, LongBool enable) override;
@@ -74,6 +88,15 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   // Pops the oldest queued report of `device`; false, buffer untouched, when
   // there is none.
   LongBool Read(DeviceHandle device, std::uint8_t* buffer, std::uint32_t size) override;
+  bool LastReadRecord(DeviceHandle device, ReportRecord& record) override;
+
+  // The devices' reports carry a 16-bit counter (high byte first) at this
+  // byte offset, report id included: gaps in it are counted as lost reports.
+  // Set before Connect.
+  void WatchCounter(std::size_t offset) { m_counterOffset = offset; }
+  // Reports queued per device at most (see ReportQueue). Set before Connect.
+  void LimitQueue(std::size_t reports) { m_queueLimit = reports; }
+  std::uint64_t LostReports(hidlib::LossCause cause) const { return m_loss.Total(cause); }
 
   // Shows `tap` the attach, reports and detach of devices with these ids,
   // from the library's threads. Set it before Connect; it must outlive the
@@ -83,6 +106,14 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   // How long one wait for a report may last; bounds how long stopping a
   // reader takes.
   static constexpr int kReadTimeoutMs = 50;
+  // Reports a reader hands over at most in one go: the kernel keeps 64 per
+  // open hidraw node, so one batch takes all it can hold.
+  static constexpr std::size_t kBatch = 64;
+  // Records between a device's drainer and its poster: 8,192 of 80 bytes,
+  // a second of reports at 8,000/s for the poster to be kept from running.
+  static constexpr std::size_t kRingSlots = 8192;
+  // Pause between two failed reads in a row of a device that is still there.
+  static constexpr int kRetryPauseMs = 10;
 
  private:
   struct Reader;
@@ -94,7 +125,8 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
     std::string vendor;
     bool attached = true;
     bool permissionReported = false;
-    std::deque<std::vector<std::uint8_t>> reports;
+    hidlib::ReportQueue reports;
+    std::optional<ReportRecord> lastRead;
     // Set while read notification is on.
     std::shared_ptr<Reader> reader;
   };
@@ -109,8 +141,16 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   void OnAdded(const hidlib::DeviceInfo& info) override;
   void OnRemoved(const std::string& key) override;
 
-  void ReaderMain(DeviceHandle handle, std::shared_ptr<Reader> reader, std::promise<bool>& opened);
-  void OnReport(DeviceHandle handle, const Reader& reader, std::vector<std::uint8_t> report);
+  void ReaderMain(DeviceHandle handle, std::shared_ptr<Reader> reader);
+  // The drainer's loop: reads the device into the reader's ring until told
+  // to stop or the device is gone.
+  void Drain(Reader& reader, hidlib::DeviceReader& device, const hidlib::DeviceInfo& info);
+  // The poster's loop: queues and announces what the drainer read, tells
+  // lost reports, and detaches the device when the drainer found it gone.
+  void PostUntilDrained(DeviceHandle handle, Reader& reader);
+  // Queues a reader's batch and announces it, when the reader is still the
+  // device's; reports that do not fit count as lost.
+  void QueueBatch(DeviceHandle handle, Reader& reader, std::span<const ReportRecord> batch);
   void OnReadError(DeviceHandle handle, const Reader& reader);
 
   // All with m_mutex held.
@@ -134,9 +174,13 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   PostMessageFn m_post;
   std::unique_ptr<hidlib::DeviceSource> m_source;
   DiagnosticFn m_diagnostic;
+  std::optional<std::size_t> m_counterOffset;
+  std::size_t m_queueLimit = hidlib::ReportQueue::kDefaultLimit;
+  hidlib::LossLog m_loss;
 
   std::mutex m_mutex;  // everything below
   Outbox m_unposted;
+  Outbox m_sending;  // the posting thread's, reused
   bool m_posting = false;
   WindowHandle m_window = 0;
   bool m_connected = false;

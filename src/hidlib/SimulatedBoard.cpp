@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -21,6 +22,11 @@ constexpr std::uint64_t kMaxBatch = 256;
 // At high rates one wake-up per report would only burn CPU: wake at most this
 // often and make everything that fell due meanwhile.
 constexpr auto kMinWait = std::chrono::microseconds(500);
+
+void PrintToStderr(const std::string& message) {
+  std::fprintf(stderr, "capmon: %s\n", message.c_str());
+  std::fflush(stderr);
+}
 
 double CheckedHz(double hz) {
   // Written so that NaN fails too.
@@ -52,9 +58,15 @@ Clock::duration DueAfter(std::uint64_t k, double hz) {
 }  // namespace
 
 SimulatedBoard::SimulatedBoard(PostMessageFn post, SimulatedBoardOptions options)
+    : SimulatedBoard(std::move(post), options, hidlib::ReportQueue::kDefaultLimit) {}
+
+SimulatedBoard::SimulatedBoard(PostMessageFn post, SimulatedBoardOptions options,
+                               std::size_t queueLimit, DiagnosticFn diagnostic)
     : m_post(CheckedPost(std::move(post))),
       m_model(options.seed, CheckedHz(options.hz)),
-      m_hz(options.hz) {
+      m_hz(options.hz),
+      m_diagnostic(diagnostic ? std::move(diagnostic) : DiagnosticFn(PrintToStderr)),
+      m_queue(queueLimit) {
   m_thread = std::thread([this] { Run(); });
 }
 
@@ -137,15 +149,20 @@ LongBool SimulatedBoard::SetReadNotify(DeviceHandle device, LongBool enable) {
 
 LongBool SimulatedBoard::Read(DeviceHandle device, std::uint8_t* buffer, std::uint32_t size) {
   if (buffer == nullptr && size > 0) return kLongFalse;
-  SimulatedReport report;
-  {
-    std::lock_guard lock(m_mutex);
-    if (!m_attached || device != kHandle || m_queue.empty()) return kLongFalse;
-    report = m_queue.front();
-    m_queue.pop_front();
-  }
-  if (size > 0) std::memcpy(buffer, report.data(), std::min<std::size_t>(size, report.size()));
+  std::lock_guard lock(m_mutex);
+  if (!m_attached || device != kHandle || m_queue.Empty()) return kLongFalse;
+  const ReportRecord& report = m_queue.Front();
+  if (size > 0) std::memcpy(buffer, report.bytes.data(), std::min<std::size_t>(size, report.size));
+  m_lastRead = report;
+  m_queue.Pop();
   return kLongTrue;
+}
+
+bool SimulatedBoard::LastReadRecord(DeviceHandle device, ReportRecord& record) {
+  std::lock_guard lock(m_mutex);
+  if (device != kHandle || !m_lastRead) return false;
+  record = *m_lastRead;
+  return true;
 }
 
 void SimulatedBoard::Run() {
@@ -173,17 +190,26 @@ void SimulatedBoard::Run() {
       }
       const std::uint64_t count = std::min(due - made, kMaxBatch);
       // The model is immutable: make the reports without holding the lock.
+      // Only this thread touches m_batch.
       lock.unlock();
-      std::vector<SimulatedReport> batch;
-      batch.reserve(count);
-      for (std::uint64_t i = 0; i < count; ++i) batch.push_back(m_model.Report(first + made + i));
+      m_batch.resize(count);
+      for (std::uint64_t i = 0; i < count; ++i) {
+        const SimulatedReport report = m_model.Report(first + made + i);
+        std::copy(report.begin(), report.end(), m_batch[i].bytes.begin());
+        m_batch[i].size = static_cast<std::uint8_t>(report.size());
+        // The moment it fell due, so that a batch made late still has its
+        // reports spaced as the rate says.
+        m_batch[i].received = start + DueAfter(made + i, m_hz);
+      }
       lock.lock();
       if (!running()) break;
-      m_queue.insert(m_queue.end(), batch.begin(), batch.end());
-      if (m_tap != nullptr) {
-        for (std::uint64_t i = 0; i < count; ++i)
-          m_tap->OnReport(start + DueAfter(made + i, m_hz), batch[i]);
+      std::uint64_t queued = 0;
+      for (const ReportRecord& record : m_batch) {
+        if (m_tap != nullptr)
+          m_tap->OnReport(record.received, std::span(record.bytes.data(), record.size));
+        if (m_queue.Push(record)) ++queued;
       }
+      m_loss.Count(hidlib::LossCause::QueueFull, count - queued);
       made += count;
       m_nextReport = first + made;
       const WindowHandle window = m_window;
@@ -191,8 +217,9 @@ void SimulatedBoard::Run() {
       lock.unlock();
       // Each report is queued before its message is posted, so a Read for a
       // message always finds one.
-      for (std::uint64_t i = 0; i < count; ++i)
+      for (std::uint64_t i = 0; i < queued; ++i)
         m_post(window, WM_DEVICE_EVENT, HID_DATA_READY, kHandle);
+      if (const std::string line = m_loss.Due(Clock::now()); !line.empty()) m_diagnostic(line);
       lock.lock();
       m_posting = false;
       m_settled.notify_all();

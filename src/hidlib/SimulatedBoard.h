@@ -4,16 +4,22 @@
 // functions as the real HID library, so the program can run without hardware.
 // The board is attached at Connect and stays attached. While read notification
 // is on, a thread of its own makes reports at a fixed rate, queues them and
-// posts HID_DATA_READY for each; Read hands them out in order.
+// posts HID_DATA_READY for each; Read hands them out in order. The queue is
+// bounded: a window that takes nothing for seconds loses reports, and is told.
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "hid/cUSBInterface.h"
+#include "hidlib/LossLog.h"
+#include "hidlib/ReportQueue.h"
 #include "hidlib/ReportTap.h"
 #include "hidlib/SensorModel.h"
 #include "platform/PostMessageFn.h"
@@ -35,6 +41,12 @@ class SimulatedBoard final : public cUSBInterface {
   // Throws std::invalid_argument when `post` is empty or hz is not in
   // (0, kMaxHz].
   explicit SimulatedBoard(PostMessageFn post, SimulatedBoardOptions options = {});
+  // At most `queueLimit` reports wait for the window; those made while the
+  // queue is full are lost, counted and told on `diagnostic` at most once a
+  // second (empty: a line on stderr).
+  using DiagnosticFn = std::function<void(const std::string&)>;
+  SimulatedBoard(PostMessageFn post, SimulatedBoardOptions options, std::size_t queueLimit,
+                 DiagnosticFn diagnostic = {});
   // Stops the report thread without waiting for the next report to fall due.
   ~SimulatedBoard() override;
 
@@ -55,6 +67,10 @@ class SimulatedBoard final : public cUSBInterface {
   // Each call takes one report off the queue, also when `size` cuts it
   // (even to nothing).
   LongBool Read(DeviceHandle device, std::uint8_t* buffer, std::uint32_t size) override;
+  // The time of arrival is when the board made the report.
+  bool LastReadRecord(DeviceHandle device, ReportRecord& record) override;
+
+  std::uint64_t LostReports() const { return m_loss.Total(hidlib::LossCause::QueueFull); }
 
   // Shows `tap` the board's attach and its reports when the ids are the
   // board's; a report's time is when it fell due. Set it before Connect; it
@@ -72,6 +88,8 @@ class SimulatedBoard final : public cUSBInterface {
   const PostMessageFn m_post;
   const SensorModel m_model;
   const double m_hz;
+  const DiagnosticFn m_diagnostic;
+  hidlib::LossLog m_loss;
 
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;     // the producer: stop, or notification switched
@@ -83,7 +101,9 @@ class SimulatedBoard final : public cUSBInterface {
   std::uint64_t m_session = 0;  // counts switch-ons, so the producer sees a restart
   bool m_posting = false;
   std::uint64_t m_nextReport = 0;
-  std::deque<SimulatedReport> m_queue;
+  hidlib::ReportQueue m_queue;
+  std::optional<ReportRecord> m_lastRead;
+  std::vector<ReportRecord> m_batch;  // the producer's, reused
   ReportTap* m_tap = nullptr;
 
   std::thread m_thread;  // last: starts after everything it reads exists

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "hidlib/ReportDescriptor.h"
 
@@ -22,9 +24,8 @@ namespace capmon::hidlib {
 namespace {
 
 constexpr unsigned kBusUsb = 0x03;
-// Limits of the kernel's HID layer: descriptor size and report size.
+// The kernel's HID layer's limit of a report descriptor's size.
 constexpr std::size_t kMaxDescriptor = 4096;
-constexpr std::size_t kMaxReport = 16384;
 
 // hidapi keeps the reason of the last failed open in one unguarded global and
 // re-initialises it on every open, so opens from several reader threads must
@@ -80,23 +81,36 @@ bool ReadNumberedReports(udev_device* hid) {
 
 class HidapiReader final : public DeviceReader {
  public:
-  explicit HidapiReader(hid_device* device) : m_device(device) {}
+  HidapiReader(hid_device* device, std::string path) : m_device(device), m_path(std::move(path)) {}
   ~HidapiReader() override { hid_close(m_device); }
   HidapiReader(const HidapiReader&) = delete;
   HidapiReader& operator=(const HidapiReader&) = delete;
 
-  ReadStatus Read(std::vector<std::uint8_t>& report, std::chrono::milliseconds timeout) override {
-    const int n = hid_read_timeout(m_device, m_buffer.data(), m_buffer.size(),
-                                   static_cast<int>(timeout.count()));
-    if (n < 0) return ReadStatus::Error;
-    if (n == 0) return ReadStatus::Timeout;
-    report.assign(m_buffer.begin(), m_buffer.begin() + n);
-    return ReadStatus::Report;
+  ReadResult Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
+    errno = 0;
+    const int n =
+        hid_read_timeout(m_device, buffer.data(), buffer.size(), static_cast<int>(timeout.count()));
+    if (n > 0) return {ReadStatus::Report, static_cast<std::size_t>(n)};
+    if (n == 0) return {ReadStatus::Timeout, 0};
+    return {Classify(errno), 0};
   }
 
  private:
+  // hidapi answers -1 for every failure: a signal that cut the wait short
+  // (EINTR) as well as an unplugged device (EIO, or a hang-up on the node).
+  // Only the device's absence ends reading; anything else is tried again,
+  // and a remove event from udev settles the cases in between.
+  ReadStatus Classify(int error) const {
+    if (error == EINTR || error == EAGAIN) return ReadStatus::Transient;
+    if (error == ENODEV) return ReadStatus::Gone;
+    struct stat node {};
+    if (::stat(m_path.c_str(), &node) != 0 && (errno == ENOENT || errno == ENODEV))
+      return ReadStatus::Gone;
+    return ReadStatus::Transient;
+  }
+
   hid_device* m_device;
-  std::array<unsigned char, kMaxReport> m_buffer{};
+  std::string m_path;
 };
 
 }  // namespace
@@ -235,7 +249,7 @@ std::unique_ptr<DeviceReader> UdevHidSource::Open(const DeviceInfo& device, Open
     return nullptr;
   }
   error = OpenError::None;
-  return std::make_unique<HidapiReader>(opened);
+  return std::make_unique<HidapiReader>(opened, device.path);
 }
 
 }  // namespace capmon::hidlib

@@ -270,15 +270,17 @@ TEST_F(HandlerFixture, ShortMissingAndOverlongReportsReuseOrCutTheBuffer) {
       {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
        0x10, 0x11},
       {0xA0, 0xA1, 0xA2},  // shorter than 17 bytes: the rest keeps the previous report
+      {},                  // empty: the whole buffer keeps the previous report
       overlong};
-  for (int i = 0; i < 4; ++i) Send(WM_DEVICE_EVENT, HID_DATA_READY, kBoard);
+  for (int i = 0; i < 5; ++i) Send(WM_DEVICE_EVENT, HID_DATA_READY, kBoard);
   EXPECT_THAT(form.memoLines,
               ElementsAre("Memo1", "01 > 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11",
+                          "A0 > A1 A2 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11",
                           "A0 > A1 A2 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11",
                           "EE > EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE",
                           // nothing queued: the last report is logged again
                           "EE > EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE"));
-  EXPECT_EQ(form.appends.size(), 20u);
+  EXPECT_EQ(form.appends.size(), 25u);
 }
 
 TEST_F(HandlerFixture, FirstReportBeforeAnyDataIsAllZero) {

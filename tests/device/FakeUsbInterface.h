@@ -3,6 +3,7 @@
 // A scripted stand-in for the HID library: answers from a table of devices
 // and records every call with its arguments.
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -81,7 +82,8 @@ class FakeUsbInterface : public cUSBInterface {
     if (it == devices.end() || it->second.reports.empty()) return kLongFalse;
     auto report = it->second.reports.front();
     it->second.reports.erase(it->second.reports.begin());
-    std::memcpy(buffer, report.data(), std::min<std::size_t>(report.size(), size));
+    // An empty report's data() may be null, which memcpy must never get.
+    std::copy_n(report.begin(), std::min<std::size_t>(report.size(), size), buffer);
     return kLongTrue;
   }
 

@@ -4,6 +4,7 @@
 // Connect, which come and go (called from the test's thread as the watcher
 // thread would), what each one sends and when its reads fail.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -24,11 +26,52 @@ namespace capmon::test {
 // One scripted device, shared by the test and the library's reader.
 class FakeDevice {
  public:
-  struct Fail {};
-  using Item = std::variant<std::vector<std::uint8_t>, Fail>;
+  struct Fail {};       // the device is gone
+  struct Interrupt {};  // a read cut short, by a signal for instance
+  using Item = std::variant<std::vector<std::uint8_t>, Fail, Interrupt>;
 
   void Send(std::vector<std::uint8_t> report) { Push(std::move(report)); }
   void FailReads() { Push(Fail{}); }
+  void InterruptRead() { Push(Interrupt{}); }
+
+  // While held, Open waits (on the reader's thread) until released.
+  void HoldOpen(bool hold) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_holdOpen = hold;
+    }
+    m_changed.notify_all();
+  }
+  void WaitWhileOpenHeld() {
+    std::unique_lock lock(m_mutex);
+    ++m_openAttempts;
+    ++m_heldOpens;
+    m_changed.notify_all();
+    m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return !m_holdOpen; });
+    --m_heldOpens;
+  }
+  bool WaitUntilOpening() {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_heldOpens > 0; });
+  }
+  // Opens tried so far, also those that failed.
+  int OpenAttempts() const {
+    std::lock_guard lock(m_mutex);
+    return m_openAttempts;
+  }
+  bool WaitUntilOpenAttempts(int n) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_openAttempts >= n; });
+  }
+  bool WaitUntilOpen() {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_openNow > 0; });
+  }
+  // Reads made so far, also those that found nothing.
+  int ReadCalls() const {
+    std::lock_guard lock(m_mutex);
+    return m_reads;
+  }
 
   // While held, a read does not time out: it waits for the next item, so the
   // test decides what a read that is already running returns.
@@ -71,8 +114,9 @@ class FakeDevice {
     return m_closeThreads;
   }
 
-  hidlib::ReadStatus Read(std::vector<std::uint8_t>& report, std::chrono::milliseconds timeout) {
+  hidlib::ReadResult Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) {
     std::unique_lock lock(m_mutex);
+    ++m_reads;
     const auto ready = [&] { return !m_items.empty(); };
     bool got = false;
     if (m_hold) {
@@ -84,19 +128,26 @@ class FakeDevice {
     } else {
       got = m_changed.wait_for(lock, timeout, ready);
     }
-    if (!got) return hidlib::ReadStatus::Timeout;
+    if (!got) return {hidlib::ReadStatus::Timeout, 0};
     Item item = std::move(m_items.front());
     m_items.pop_front();
-    if (std::holds_alternative<Fail>(item)) return hidlib::ReadStatus::Error;
-    report = std::get<std::vector<std::uint8_t>>(std::move(item));
-    return hidlib::ReadStatus::Report;
+    if (std::holds_alternative<Fail>(item)) return {hidlib::ReadStatus::Gone, 0};
+    if (std::holds_alternative<Interrupt>(item)) return {hidlib::ReadStatus::Transient, 0};
+    const auto& report = std::get<std::vector<std::uint8_t>>(item);
+    // As hidraw does: what does not fit is dropped.
+    const std::size_t n = std::min(report.size(), buffer.size());
+    std::copy_n(report.begin(), n, buffer.begin());
+    return {hidlib::ReadStatus::Report, n};
   }
 
   void Opened() {
-    std::lock_guard lock(m_mutex);
-    ++m_opens;
-    ++m_openNow;
-    m_openThreads.push_back(std::this_thread::get_id());
+    {
+      std::lock_guard lock(m_mutex);
+      ++m_opens;
+      ++m_openNow;
+      m_openThreads.push_back(std::this_thread::get_id());
+    }
+    m_changed.notify_all();
   }
   void Closed() {
     {
@@ -121,6 +172,10 @@ class FakeDevice {
   std::deque<Item> m_items;
   bool m_hold = false;
   int m_heldReads = 0;
+  bool m_holdOpen = false;
+  int m_heldOpens = 0;
+  int m_openAttempts = 0;
+  int m_reads = 0;
   int m_opens = 0;
   int m_openNow = 0;
   std::vector<std::thread::id> m_openThreads;
@@ -136,9 +191,9 @@ class FakeReader final : public hidlib::DeviceReader {
   FakeReader(const FakeReader&) = delete;
   FakeReader& operator=(const FakeReader&) = delete;
 
-  hidlib::ReadStatus Read(std::vector<std::uint8_t>& report,
+  hidlib::ReadResult Read(std::span<std::uint8_t> buffer,
                           std::chrono::milliseconds timeout) override {
-    return m_device->Read(report, timeout);
+    return m_device->Read(buffer, timeout);
   }
 
  private:
@@ -193,8 +248,10 @@ class FakeDeviceSource final : public hidlib::DeviceSource {
       const auto it = m_openErrors.find(device.path);
       error = it == m_openErrors.end() ? hidlib::OpenError::None : it->second;
     }
+    auto fake = Device(device.path);
+    fake->WaitWhileOpenHeld();
     if (error != hidlib::OpenError::None) return nullptr;
-    return std::make_unique<FakeReader>(Device(device.path));
+    return std::make_unique<FakeReader>(std::move(fake));
   }
 
  private:

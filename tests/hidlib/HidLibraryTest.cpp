@@ -7,8 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,10 +89,11 @@ class HidLibraryTest : public testing::Test {
   }
 
   HidEventRecorder poster;
-  FakeDeviceSource* fake = nullptr;  // owned by the library
-  std::unique_ptr<HidLibrary> library;
+  // Before the library: its threads may still tell something while it stops.
   std::mutex diagnosticsMutex;
   std::vector<std::string> diagnostics;
+  FakeDeviceSource* fake = nullptr;  // owned by the library
+  std::unique_ptr<HidLibrary> library;
 };
 
 // --- Connect ---------------------------------------------------------------
@@ -323,6 +327,7 @@ TEST_F(HidLibraryTest, NumberedReportsKeepTheirOwnId) {
 }
 
 TEST_F(HidLibraryReadTest, OneReaderPerDeviceOpenedAndClosedOnItsOwnThread) {
+  ASSERT_TRUE(device->WaitUntilOpen());
   EXPECT_EQ(library->SetReadNotify(board, kLongTrue), kLongTrue);
   EXPECT_EQ(device->OpenCount(), 1);
   EXPECT_EQ(library->SetReadNotify(board, kLongFalse), kLongTrue);
@@ -361,21 +366,178 @@ TEST_F(HidLibraryTest, DeviceWithoutPermissionIsReportedOnceNamingTheRule) {
   ConnectWith({Board(1), Keyboard(2)});
   const DeviceHandle board = library->GetHandle(0x0CBC, 0x0123);
   fake->SetOpenError(Board(1).path, hidlib::OpenError::PermissionDenied);
-  EXPECT_EQ(library->SetReadNotify(board, kLongTrue), kLongFalse);
-  EXPECT_EQ(library->SetReadNotify(board, kLongTrue), kLongFalse);
+  auto device = fake->Device(Board(1).path);
+  // The open fails on the reader's thread, which then switches reading off,
+  // so that the next switch-on tries again.
+  while (device->OpenAttempts() < 2) {
+    EXPECT_EQ(library->SetReadNotify(board, kLongTrue), kLongTrue);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  StopLibrary();
   const auto messages = Diagnostics();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_THAT(messages[0], HasSubstr("70-capmon.rules"));
   EXPECT_THAT(messages[0], HasSubstr(Board(1).path));
-  // Still attached: the user may fix the permissions and plug it in again.
-  EXPECT_EQ(library->GetHandle(0x0CBC, 0x0123), board);
   EXPECT_TRUE(poster.All().empty());
+}
+
+TEST_F(HidLibraryTest, DeviceWithoutPermissionStaysAttached) {
+  ConnectWith({Board(1)});
+  const DeviceHandle board = library->GetHandle(0x0CBC, 0x0123);
+  fake->SetOpenError(Board(1).path, hidlib::OpenError::PermissionDenied);
+  EXPECT_EQ(library->SetReadNotify(board, kLongTrue), kLongTrue);
+  ASSERT_TRUE(fake->Device(Board(1).path)->WaitUntilOpenAttempts(1));
+  // The user may fix the permissions and plug it in again.
+  EXPECT_EQ(library->GetHandle(0x0CBC, 0x0123), board);
 }
 
 TEST_F(HidLibraryTest, DeviceThatCannotBeOpenedForAnotherReasonIsNotBlamedOnPermissions) {
   ConnectWith({Board(1)});
   fake->SetOpenError(Board(1).path, hidlib::OpenError::Other);
-  EXPECT_EQ(library->SetReadNotify(library->GetHandle(0x0CBC, 0x0123), kLongTrue), kLongFalse);
+  EXPECT_EQ(library->SetReadNotify(library->GetHandle(0x0CBC, 0x0123), kLongTrue), kLongTrue);
+  ASSERT_TRUE(fake->Device(Board(1).path)->WaitUntilOpenAttempts(1));
+  StopLibrary();
+  EXPECT_TRUE(Diagnostics().empty());
+}
+
+TEST_F(HidLibraryTest, SwitchingOnDoesNotWaitForTheDeviceToOpen) {
+  ConnectWith({Board(1)});
+  const DeviceHandle board = library->GetHandle(0x0CBC, 0x0123);
+  auto device = fake->Device(Board(1).path);
+  device->HoldOpen(true);
+  EXPECT_EQ(library->SetReadNotify(board, kLongTrue), kLongTrue);
+  // Back while the open is still under way on the reader's thread.
+  EXPECT_TRUE(device->WaitUntilOpening());
+  EXPECT_EQ(device->OpenCount(), 0);
+  device->HoldOpen(false);
+  device->Send({0x01});
+  ASSERT_TRUE(poster.WaitFor(HID_DATA_READY, board));
+}
+
+TEST_F(HidLibraryTest, ReportsWaitingAtTheOpenAreDrainedInOrder) {
+  ConnectWith({Board(1)});
+  const DeviceHandle board = library->GetHandle(0x0CBC, 0x0123);
+  auto device = fake->Device(Board(1).path);
+  device->HoldOpen(true);
+  ASSERT_EQ(library->SetReadNotify(board, kLongTrue), kLongTrue);
+  ASSERT_TRUE(device->WaitUntilOpening());
+  // More than one batch's worth, waiting before the first read.
+  constexpr int kCount = 3 * HidLibrary::kBatch + 5;
+  for (int i = 0; i < kCount; ++i) device->Send({static_cast<std::uint8_t>(i)});
+  device->HoldOpen(false);
+  ASSERT_TRUE(poster.WaitFor(HID_DATA_READY, board, kCount));
+  for (int i = 0; i < kCount; ++i) {
+    std::array<std::uint8_t, 2> buffer{};
+    ASSERT_EQ(library->Read(board, buffer.data(), 2), kLongTrue);
+    EXPECT_EQ(buffer[1], static_cast<std::uint8_t>(i));
+  }
+}
+
+TEST_F(HidLibraryReadTest, TheRecordOfTheLastReadKeepsLengthAndTimeOfArrival) {
+  ReportRecord record;
+  EXPECT_FALSE(library->LastReadRecord(board, record));
+  const auto before = std::chrono::steady_clock::now();
+  SendAndWait({0xAB, 0xCD});
+  const auto after = std::chrono::steady_clock::now();
+  std::array<std::uint8_t, 68> buffer{};
+  ASSERT_EQ(library->Read(board, buffer.data(), 68), kLongTrue);
+  ASSERT_TRUE(library->LastReadRecord(board, record));
+  EXPECT_EQ(record.size, 3u);
+  EXPECT_THAT(std::span(record.bytes.data(), record.size), ElementsAre(0x00, 0xAB, 0xCD));
+  EXPECT_GE(record.received, before);
+  EXPECT_LE(record.received, after);
+  EXPECT_FALSE(library->LastReadRecord(board + 1, record));
+}
+
+TEST_F(HidLibraryReadTest, ReportLongerThanTheRecordKeepsWhatReadCanHandOut) {
+  SendAndWait(std::vector<std::uint8_t>(1000, 0x5A));
+  std::vector<std::uint8_t> buffer(1000, 0xEE);
+  ASSERT_EQ(library->Read(board, buffer.data(), 1000), kLongTrue);
+  EXPECT_EQ(buffer[0], 0x00);
+  EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0x5A), 67);
+  EXPECT_EQ(buffer[ReportRecord::kCapacity], 0xEE);
+}
+
+// --- failures that are not an unplug ------------------------------------------
+
+TEST_F(HidLibraryReadTest, InterruptedReadsAreReadAgainWithoutDetaching) {
+  SendAndWait({0x01});
+  // A signal, then failures in a row of a device that is still there.
+  for (int i = 0; i < 5; ++i) device->InterruptRead();
+  SendAndWait({0x02});
+  EXPECT_EQ(poster.Count(HID_DETACHED, board), 0u);
+  EXPECT_EQ(library->GetHandle(0x0CBC, 0x0123), board);
+  EXPECT_THAT(ReadAll(2), ElementsAre(0x00, 0x01));
+  EXPECT_THAT(ReadAll(2), ElementsAre(0x00, 0x02));
+  // The remove event still detaches (posted by whichever thread is posting).
+  fake->Remove(Board(1).key);
+  EXPECT_TRUE(poster.WaitFor(HID_DETACHED, board));
+  StopLibrary();
+  EXPECT_EQ(poster.Count(HID_DETACHED, board), 1u);
+}
+
+// --- lost reports -------------------------------------------------------------
+
+class HidLibraryLossTest : public HidLibraryTest {
+ protected:
+  void Start() {
+    ConnectWith({Board(1)});
+    board = library->GetHandle(0x0CBC, 0x0123);
+    device = fake->Device(Board(1).path);
+    ASSERT_EQ(library->SetReadNotify(board, kLongTrue), kLongTrue);
+  }
+  static std::vector<std::uint8_t> Counted(std::uint16_t counter) {
+    // Without the report id: bytes 0-1 here are 1-2 once it is in front.
+    return {static_cast<std::uint8_t>(counter >> 8), static_cast<std::uint8_t>(counter)};
+  }
+  bool DiagnosticSays(const std::string& text) {
+    for (int i = 0; i < 1000; ++i) {
+      for (const auto& line : Diagnostics()) {
+        if (line.find(text) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  DeviceHandle board = 0;
+  std::shared_ptr<test::FakeDevice> device;
+};
+
+TEST_F(HidLibraryLossTest, GapsInTheBoardsCounterAreCountedAndTold) {
+  library->WatchCounter(1);
+  Start();
+  for (int c : {0xFFFE, 0xFFFF, 0x0000, 0x0003, 0x0004})
+    device->Send(Counted(static_cast<std::uint16_t>(c)));
+  ASSERT_TRUE(poster.WaitFor(HID_DATA_READY, board, 5));
+  EXPECT_TRUE(DiagnosticSays("lost 2 reports"));
+  EXPECT_EQ(library->LostReports(hidlib::LossCause::CounterGap), 2u);
+  EXPECT_EQ(library->LostReports(hidlib::LossCause::QueueFull), 0u);
+}
+
+TEST_F(HidLibraryLossTest, AFullQueueKeepsTheOldestReportsAndTellsTheRest) {
+  library->LimitQueue(4);
+  Start();
+  for (std::uint8_t i = 0; i < 6; ++i) device->Send({i});
+  EXPECT_TRUE(DiagnosticSays("2 found the window's queue full"));
+  EXPECT_EQ(library->LostReports(hidlib::LossCause::QueueFull), 2u);
+  // Every announced report can be read; none more.
+  EXPECT_EQ(poster.Count(HID_DATA_READY, board), 4u);
+  for (std::uint8_t i = 0; i < 4; ++i) {
+    std::array<std::uint8_t, 2> buffer{};
+    ASSERT_EQ(library->Read(board, buffer.data(), 2), kLongTrue);
+    EXPECT_EQ(buffer[1], i);
+  }
+  std::array<std::uint8_t, 2> buffer{};
+  EXPECT_EQ(library->Read(board, buffer.data(), 2), kLongFalse);
+}
+
+TEST_F(HidLibraryLossTest, NoLossNoWord) {
+  library->WatchCounter(1);
+  Start();
+  for (std::uint16_t c = 0; c < 200; ++c) device->Send(Counted(c));
+  ASSERT_TRUE(poster.WaitFor(HID_DATA_READY, board, 200));
+  StopLibrary();
   EXPECT_TRUE(Diagnostics().empty());
 }
 
@@ -441,7 +603,8 @@ TEST_F(HidLibraryReadTest, StoppingTheLibraryClosesEveryDeviceAndPostsNothingMor
   const DeviceHandle other = AddAndGetHandle(second);
   ASSERT_EQ(library->SetReadNotify(other, kLongTrue), kLongTrue);
   auto otherDevice = fake->Device(second.path);
-  ASSERT_EQ(otherDevice->OpenNow(), 1);
+  ASSERT_TRUE(otherDevice->WaitUntilOpen());
+  ASSERT_TRUE(device->WaitUntilOpen());
   poster.Clear();
   StopLibrary();
   EXPECT_EQ(device->OpenNow(), 0);

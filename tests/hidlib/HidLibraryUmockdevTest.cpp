@@ -4,9 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HidEventRecorder.h"
@@ -22,6 +30,7 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 constexpr WindowHandle kWindow = 3;
+std::atomic<int> g_signals{0};
 
 MockDevice TheBoard() {
   MockDevice d;
@@ -225,12 +234,45 @@ TEST_F(HidLibraryOnMockDevices, UnplugWithTheRemoveEventFirstDetachesOnce) {
   EXPECT_EQ(poster.Count(HID_DETACHED, board), 1u);
 }
 
+// A handler installed without SA_RESTART makes a signal end a blocking wait
+// with EINTR; that must neither detach the board nor lose a report.
+TEST_F(HidLibraryOnMockDevices, SignalsToTheReaderNeitherDetachNorLoseReports) {
+  struct sigaction action {};
+  action.sa_handler = [](int) { ++g_signals; };
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART
+  struct sigaction old {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &old), 0);
+
+  devices.Plug(TheBoard());
+  ASSERT_EQ(library->Connect(kWindow), kLongTrue);
+  const DeviceHandle board = Board();
+  ASSERT_EQ(library->SetReadNotify(board, kLongTrue), kLongTrue);
+  SendAndWait(TheBoard(), board, BoardReport(0));
+  // Every thread but this one: the reader is among them, waiting for a report.
+  for (int round = 0; round < 20; ++round) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      const pid_t tid = std::stoi(task.path().filename().string());
+      if (tid != ::gettid()) ::tgkill(::getpid(), tid, SIGUSR1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  SendAndWait(TheBoard(), board, BoardReport(1));
+  EXPECT_EQ(poster.Count(HID_DETACHED, board), 0u);
+  EXPECT_EQ(Board(), board);
+  StopLibrary();
+  ::sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_EQ(poster.Count(HID_DATA_READY, board), 2u);
+  EXPECT_GT(g_signals.load(), 0);
+}
+
 TEST_F(HidLibraryOnMockDevices, NodeGoneBeforeItCouldBeOpened) {
   devices.Plug(TheBoard());
   ASSERT_EQ(library->Connect(kWindow), kLongTrue);
   const DeviceHandle board = Board();
   devices.DeleteNode(TheBoard());
-  EXPECT_EQ(library->SetReadNotify(board, kLongTrue), kLongFalse);
+  // The open fails on the reader's thread; the call itself does not wait for it.
+  EXPECT_EQ(library->SetReadNotify(board, kLongTrue), kLongTrue);
   devices.SendRemoveEvent(TheBoard());
   ASSERT_TRUE(poster.WaitFor(HID_DETACHED, board));
   StopLibrary();

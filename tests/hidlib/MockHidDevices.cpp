@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,14 +40,21 @@ std::string HidName(const MockDevice& d) {
 // umockdev's device description: parents first, each record a sysfs path,
 // its device node (N), udev properties (E), attributes (A, H in hex) and
 // links (L).
+std::string LowerHex(std::uint16_t value) {
+  std::string s = IntToHex(value, 4);
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 std::string Describe(const MockDevice& d) {
   const std::string usb = d.UsbPath();
   const std::string hid = d.HidPath();
   std::string s;
   s += "P: " + usb + "\n";
   s += "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n";
-  s += "A: idVendor=" + IntToHex(d.vendorId, 4) + "\n";
-  s += "A: idProduct=" + IntToHex(d.productId, 4) + "\n";
+  // The kernel writes these in lower case, and udev rules match them so.
+  s += "A: idVendor=" + LowerHex(d.vendorId) + "\n";
+  s += "A: idProduct=" + LowerHex(d.productId) + "\n";
   s += "A: manufacturer=" + d.manufacturer + "\n";
   s += "A: product=" + d.product + "\n";
   s += "A: serial=" + d.serial + "\n";

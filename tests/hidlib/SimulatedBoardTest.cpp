@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -285,6 +286,61 @@ TEST(SimulatedBoardStream, HighRateDeliversEveryReportOnceInOrder) {
   }
   SimulatedReport r{};
   EXPECT_EQ(board.Read(kBoard, r.data(), r.size()), kLongFalse);
+}
+
+}  // namespace
+}  // namespace capmon
+
+namespace capmon {
+namespace {
+
+// A window that takes nothing: the queue stops at its limit, every posted
+// message still finds its report, and the loss is told rather than hidden.
+TEST(SimulatedBoardQueue, AFullQueueLosesNewReportsAndSaysSo) {
+  HidEventRecorder poster;
+  std::mutex mutex;
+  std::vector<std::string> told;
+  SimulatedBoard board(poster.Fn(), {20000, 3}, 32, [&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    told.push_back(line);
+  });
+  board.Connect(kWindow);
+  board.SetReadNotify(kBoard, kLongTrue);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (board.LostReports() < 100 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  board.SetReadNotify(kBoard, kLongFalse);
+  EXPECT_GE(board.LostReports(), 100u);
+  EXPECT_EQ(poster.CountOf(HID_DATA_READY), 32u);
+  const SensorModel model(3, 20000);
+  for (std::uint64_t n = 0; n < 32; ++n) {
+    SimulatedReport r{};
+    ASSERT_EQ(board.Read(kBoard, r.data(), r.size()), kLongTrue);
+    EXPECT_EQ(r, model.Report(n)) << "the oldest are kept";
+  }
+  std::lock_guard lock(mutex);
+  ASSERT_FALSE(told.empty());
+  EXPECT_NE(told.front().find("found the window's queue full"), std::string::npos);
+}
+
+TEST(SimulatedBoardQueue, TheLastReadRecordSaysWhenTheReportWasMade) {
+  HidEventRecorder poster;
+  SimulatedBoard board(poster.Fn(), {1000, 3});
+  board.Connect(kWindow);
+  ReportRecord record;
+  EXPECT_FALSE(board.LastReadRecord(kBoard, record));
+  const auto before = std::chrono::steady_clock::now();
+  board.SetReadNotify(kBoard, kLongTrue);
+  ASSERT_TRUE(poster.WaitForEventCount(HID_DATA_READY, 1, 5s));
+  board.SetReadNotify(kBoard, kLongFalse);
+  std::array<std::uint8_t, 68> buffer{};
+  ASSERT_EQ(board.Read(kBoard, buffer.data(), 68), kLongTrue);
+  ASSERT_TRUE(board.LastReadRecord(kBoard, record));
+  EXPECT_EQ(record.size, kSimulatedReportSize);
+  EXPECT_TRUE(
+      std::equal(buffer.begin(), buffer.begin() + kSimulatedReportSize, record.bytes.begin()));
+  EXPECT_GE(record.received, before);
+  EXPECT_LE(record.received, std::chrono::steady_clock::now());
 }
 
 }  // namespace
