@@ -107,8 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!std::equal(kept.begin(), kept.end(), form.report.begin())) Fail();
       if (form.memoLines.back().size() != 52 || form.appends.size() % 5 != 0) Fail();
     }
-    ReportRecord record;
-    if (!rig.library->LastReadRecord(rig.board, record) || record.size != kept.size()) Fail();
   }
   return 0;
 }

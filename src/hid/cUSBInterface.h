@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "hid/ReportRecord.h"
 #include "hid/cUSBInterfaceTypes.h"
 
 namespace capmon {
@@ -41,11 +40,6 @@ class cUSBInterface {
   // `size` bytes, so a longer report is cut. With nothing queued the buffer is
   // left as it was.
   virtual LongBool Read(DeviceHandle device, std::uint8_t* buffer, std::uint32_t size) = 0;
-
-  // Beyond the nine: the whole record (bytes, length, time of arrival) of the
-  // report that the last successful Read of `device` handed out. False when
-  // there was none, or the library keeps no records.
-  virtual bool LastReadRecord(DeviceHandle /*device*/, ReportRecord& /*record*/) { return false; }
 };
 
 }  // namespace capmon

@@ -194,17 +194,8 @@ LongBool HidLibrary::Read(DeviceHandle device, std::uint8_t* buffer, std::uint32
   const ReportRecord& report = d->reports.Front();
   const std::size_t n = std::min<std::size_t>(report.size, size);
   if (n != 0) std::memcpy(buffer, report.bytes.data(), n);
-  d->lastRead = report;
   d->reports.Pop();
   return kLongTrue;
-}
-
-bool HidLibrary::LastReadRecord(DeviceHandle device, ReportRecord& record) {
-  std::lock_guard lock(m_mutex);
-  const Device* d = Find(device);
-  if (d == nullptr || !d->lastRead) return false;
-  record = *d->lastRead;
-  return true;
 }
 
 void HidLibrary::OnAdded(const hidlib::DeviceInfo& info) {

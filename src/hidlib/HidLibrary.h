@@ -88,7 +88,6 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
   // Pops the oldest queued report of `device`; false, buffer untouched, when
   // there is none.
   LongBool Read(DeviceHandle device, std::uint8_t* buffer, std::uint32_t size) override;
-  bool LastReadRecord(DeviceHandle device, ReportRecord& record) override;
 
   // The devices' reports carry a 16-bit counter (high byte first) at this
   // byte offset, report id included: gaps in it are counted as lost reports.
@@ -126,7 +125,6 @@ class HidLibrary final : public cUSBInterface, private hidlib::DeviceEvents {
     bool attached = true;
     bool permissionReported = false;
     hidlib::ReportQueue reports;
-    std::optional<ReportRecord> lastRead;
     // Set while read notification is on.
     std::shared_ptr<Reader> reader;
   };

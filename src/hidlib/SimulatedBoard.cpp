@@ -153,16 +153,8 @@ LongBool SimulatedBoard::Read(DeviceHandle device, std::uint8_t* buffer, std::ui
   if (!m_attached || device != kHandle || m_queue.Empty()) return kLongFalse;
   const ReportRecord& report = m_queue.Front();
   if (size > 0) std::memcpy(buffer, report.bytes.data(), std::min<std::size_t>(size, report.size));
-  m_lastRead = report;
   m_queue.Pop();
   return kLongTrue;
-}
-
-bool SimulatedBoard::LastReadRecord(DeviceHandle device, ReportRecord& record) {
-  std::lock_guard lock(m_mutex);
-  if (device != kHandle || !m_lastRead) return false;
-  record = *m_lastRead;
-  return true;
 }
 
 void SimulatedBoard::Run() {

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -67,8 +66,6 @@ class SimulatedBoard final : public cUSBInterface {
   // Each call takes one report off the queue, also when `size` cuts it
   // (even to nothing).
   LongBool Read(DeviceHandle device, std::uint8_t* buffer, std::uint32_t size) override;
-  // The time of arrival is when the board made the report.
-  bool LastReadRecord(DeviceHandle device, ReportRecord& record) override;
 
   std::uint64_t LostReports() const { return m_loss.Total(hidlib::LossCause::QueueFull); }
 
@@ -102,7 +99,6 @@ class SimulatedBoard final : public cUSBInterface {
   bool m_posting = false;
   std::uint64_t m_nextReport = 0;
   hidlib::ReportQueue m_queue;
-  std::optional<ReportRecord> m_lastRead;
   std::vector<ReportRecord> m_batch;  // the producer's, reused
   ReportTap* m_tap = nullptr;
 

@@ -433,22 +433,6 @@ TEST_F(HidLibraryTest, ReportsWaitingAtTheOpenAreDrainedInOrder) {
   }
 }
 
-TEST_F(HidLibraryReadTest, TheRecordOfTheLastReadKeepsLengthAndTimeOfArrival) {
-  ReportRecord record;
-  EXPECT_FALSE(library->LastReadRecord(board, record));
-  const auto before = std::chrono::steady_clock::now();
-  SendAndWait({0xAB, 0xCD});
-  const auto after = std::chrono::steady_clock::now();
-  std::array<std::uint8_t, 68> buffer{};
-  ASSERT_EQ(library->Read(board, buffer.data(), 68), kLongTrue);
-  ASSERT_TRUE(library->LastReadRecord(board, record));
-  EXPECT_EQ(record.size, 3u);
-  EXPECT_THAT(std::span(record.bytes.data(), record.size), ElementsAre(0x00, 0xAB, 0xCD));
-  EXPECT_GE(record.received, before);
-  EXPECT_LE(record.received, after);
-  EXPECT_FALSE(library->LastReadRecord(board + 1, record));
-}
-
 TEST_F(HidLibraryReadTest, ReportLongerThanTheRecordKeepsWhatReadCanHandOut) {
   SendAndWait(std::vector<std::uint8_t>(1000, 0x5A));
   std::vector<std::uint8_t> buffer(1000, 0xEE);

@@ -323,25 +323,5 @@ TEST(SimulatedBoardQueue, AFullQueueLosesNewReportsAndSaysSo) {
   EXPECT_NE(told.front().find("found the window's queue full"), std::string::npos);
 }
 
-TEST(SimulatedBoardQueue, TheLastReadRecordSaysWhenTheReportWasMade) {
-  HidEventRecorder poster;
-  SimulatedBoard board(poster.Fn(), {1000, 3});
-  board.Connect(kWindow);
-  ReportRecord record;
-  EXPECT_FALSE(board.LastReadRecord(kBoard, record));
-  const auto before = std::chrono::steady_clock::now();
-  board.SetReadNotify(kBoard, kLongTrue);
-  ASSERT_TRUE(poster.WaitForEventCount(HID_DATA_READY, 1, 5s));
-  board.SetReadNotify(kBoard, kLongFalse);
-  std::array<std::uint8_t, 68> buffer{};
-  ASSERT_EQ(board.Read(kBoard, buffer.data(), 68), kLongTrue);
-  ASSERT_TRUE(board.LastReadRecord(kBoard, record));
-  EXPECT_EQ(record.size, kSimulatedReportSize);
-  EXPECT_TRUE(
-      std::equal(buffer.begin(), buffer.begin() + kSimulatedReportSize, record.bytes.begin()));
-  EXPECT_GE(record.received, before);
-  EXPECT_LE(record.received, std::chrono::steady_clock::now());
-}
-
 }  // namespace
 }  // namespace capmon
