@@ -18,6 +18,9 @@
 #include "chart/LineRaster.h"
 #include "chart/TChart.h"
 
+using capmon::TChart;
+using capmon::TFastLineSeries;
+
 namespace {
 
 const QColor kColours[5] = {QColor(0xFF, 0, 0), QColor(0, 0x80, 0), QColor(0xFF, 0xFF, 0),

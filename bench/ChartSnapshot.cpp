@@ -11,6 +11,8 @@
 #include "SensorData.h"
 #include "chart/TChart.h"
 
+using capmon::TChart;
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -24,6 +24,8 @@
 #include "SensorData.h"
 #include "chart/TChart.h"
 
+using capmon::TChart;
+
 namespace {
 
 const QSize kSize(590, 258);

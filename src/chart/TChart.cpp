@@ -14,11 +14,13 @@
 
 #include "chart/LineRaster.h"
 
-using capmon::chart::AxisMapping;
-using capmon::chart::AxisTicks;
-using capmon::chart::FormatTick;
-using capmon::chart::LineView;
-using capmon::chart::NiceTicks;
+namespace capmon {
+
+using chart::AxisMapping;
+using chart::AxisTicks;
+using chart::FormatTick;
+using chart::LineView;
+using chart::NiceTicks;
 
 namespace {
 
@@ -556,3 +558,5 @@ void TChart::mouseReleaseEvent(QMouseEvent* event) {
   const QPointF b = ToData(layout, end);
   ZoomTo(QRectF(QPointF(a.x(), b.y()), QPointF(b.x(), a.y())));
 }
+
+}  // namespace capmon

@@ -30,6 +30,8 @@
 
 class QPainter;
 
+namespace capmon {
+
 class TChart : public QWidget {
   Q_OBJECT
 
@@ -83,8 +85,8 @@ class TChart : public QWidget {
     QRect plot;
     QRect legend;
     QRectF range;
-    capmon::chart::AxisTicks xTicks;
-    capmon::chart::AxisTicks yTicks;
+    chart::AxisTicks xTicks;
+    chart::AxisTicks yTicks;
     // Where each tick falls, in widget pixels (x for xTicks, y for yTicks).
     std::vector<int> xTickPixels;
     std::vector<int> yTickPixels;
@@ -96,8 +98,8 @@ class TChart : public QWidget {
     qreal dpr = 0;
     QRect plot;
     QRect legend;
-    capmon::chart::AxisTicks xTicks;
-    capmon::chart::AxisTicks yTicks;
+    chart::AxisTicks xTicks;
+    chart::AxisTicks yTicks;
     std::vector<int> xTickPixels;
     std::vector<int> yTickPixels;
     bool operator==(const BackgroundKey&) const = default;
@@ -127,7 +129,7 @@ class TChart : public QWidget {
   int LabelWidth(const QFontMetrics& fm, const QString& label) const;
   // Draws the label with its top left corner at `at`, laid out once.
   void DrawLabel(QPainter& painter, QPoint at, const QString& label);
-  int WidestLabel(const QFontMetrics& fm, const capmon::chart::AxisTicks& ticks) const;
+  int WidestLabel(const QFontMetrics& fm, const chart::AxisTicks& ticks) const;
   void DrawLegend(QPainter& painter, const Layout& layout) const;
   QPointF ToData(const Layout& layout, QPointF widgetPos) const;
 
@@ -156,5 +158,7 @@ class TChart : public QWidget {
   QHash<QString, QStaticText> m_labelTexts;
   mutable QHash<QString, int> m_labelWidths;  // text is measured once per font
   QImage m_layer;                             // the plot with the lines
-  std::vector<capmon::chart::PixelPoint> m_pixels;
+  std::vector<chart::PixelPoint> m_pixels;
 };
+
+}  // namespace capmon

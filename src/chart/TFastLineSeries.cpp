@@ -5,6 +5,8 @@
 
 #include "chart/TChart.h"
 
+namespace capmon {
+
 TFastLineSeries::TFastLineSeries(TChart& chart, QString name, QColor color)
     : m_chart(chart), m_name(std::move(name)), m_color(color) {}
 
@@ -22,3 +24,5 @@ double TFastLineSeries::YValue(std::size_t i) const {
   if (i >= m_store.Count()) throw std::out_of_range("TFastLineSeries::YValue: index out of range");
   return m_store.Y(i);
 }
+
+}  // namespace capmon

@@ -9,6 +9,8 @@
 
 #include "chart/SeriesStore.h"
 
+namespace capmon {
+
 class TChart;
 
 class TFastLineSeries {
@@ -30,7 +32,7 @@ class TFastLineSeries {
   // Throws std::out_of_range when i >= Count().
   double YValue(std::size_t i) const;
 
-  const capmon::chart::SeriesStore& Store() const { return m_store; }
+  const chart::SeriesStore& Store() const { return m_store; }
 
  private:
   friend class TChart;
@@ -39,5 +41,7 @@ class TFastLineSeries {
   TChart& m_chart;
   QString m_name;
   QColor m_color;
-  capmon::chart::SeriesStore m_store;
+  chart::SeriesStore m_store;
 };
+
+}  // namespace capmon

@@ -18,6 +18,9 @@
 
 #include "chart/TChart.h"
 
+using capmon::TChart;
+using capmon::TFastLineSeries;
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

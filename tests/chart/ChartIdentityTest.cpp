@@ -16,6 +16,8 @@
 
 #include "chart/TChart.h"
 
+using capmon::TChart;
+
 namespace {
 
 using Data = std::vector<double>;
