@@ -139,7 +139,8 @@ void BM_Reduce(benchmark::State& state) {
   }
   state.counters["points_out"] = static_cast<double>(out.size());
 }
-BENCHMARK(BM_Reduce)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Reduce)->Arg(1000)->Arg(30000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(
+    benchmark::kMicrosecond);
 
 // The same with the caches holding other things first, as after the rest of
 // a paint and whatever ran between two paints: at millions of points nearly
@@ -159,7 +160,13 @@ void BM_ReduceCold(benchmark::State& state) {
     ReduceAll(chart, view, out);
   }
 }
-BENCHMARK(BM_ReduceCold)->Arg(1000)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReduceCold)
+    ->Arg(1000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMicrosecond);
 
 // The rasteriser alone: the five reduced polylines drawn into a cleared
 // layer of the plot's size; the pixels it sets are the ink of the picture.

@@ -76,10 +76,40 @@ void SeriesPyramid<Value>::AddLevelRun(std::size_t level, std::size_t from, std:
   }
 }
 
+namespace {
+
+// Extremes of the 16-bit values [a, b) by a plain scan, chunk run by chunk
+// run; the loop has no branch, so the compiler vectorises it.
+template <typename Values>
+MinMax ScanNarrow(const Values& values, std::size_t a, std::size_t b) {
+  std::uint16_t lo = 0xFFFF;
+  std::uint16_t hi = 0;
+  while (a < b) {
+    const std::size_t chunkEnd = (a / Values::kChunkSize + 1) * Values::kChunkSize;
+    const std::size_t end = std::min(b, chunkEnd);
+    const std::uint16_t* run = values.RunFrom(a);
+    const std::size_t n = end - a;
+    for (std::size_t k = 0; k < n; ++k) {
+      lo = std::min(lo, run[k]);
+      hi = std::max(hi, run[k]);
+    }
+    a = end;
+  }
+  return {static_cast<double>(lo), static_cast<double>(hi)};
+}
+
+}  // namespace
+
 template <typename Value>
 MinMax SeriesPyramid<Value>::RangeMinMax(std::size_t a, std::size_t b) const {
   MinMax result;
   if (b > Count()) b = Count();
+  if constexpr (std::is_same_v<Value, std::uint16_t>) {
+    // A column of up to a few hundred values is read faster straight from
+    // the values than through the ragged ends of two or three levels.
+    // Measured in README.md ("direct scan").
+    if (a < b && b - a <= kDirectScan) return ScanNarrow(m_values, a, b);
+  }
   // The ragged ends of each level, kept for after the aligned middle: once
   // the middle's extremes are known, a ragged run whose enclosing block lies
   // inside them cannot change the result, and the low levels (the values

@@ -32,6 +32,8 @@ class SeriesPyramid {
   static constexpr unsigned kFanOutBits = 4;
   static constexpr std::size_t kFanOut = std::size_t{1} << kFanOutBits;
   using Entry = BlockExtremes<Value>;
+  // 16-bit ranges up to this long are scanned, not looked up.
+  static constexpr std::size_t kDirectScan = 256;
 
   // Amortised O(1): an entry is built once, when its block completes.
   void Append(Value y);
