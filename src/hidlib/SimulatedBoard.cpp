@@ -19,9 +19,12 @@ using Clock = std::chrono::steady_clock;
 // Reports made between two looks at the stop and notification flags, so that
 // catching up after a stall never holds up a switch-off for long.
 constexpr std::uint64_t kMaxBatch = 256;
-// At high rates one wake-up per report would only burn CPU: wake at most this
-// often and make everything that fell due meanwhile.
-constexpr auto kMinWait = std::chrono::microseconds(500);
+// One wake-up per report would only burn CPU: wake at most this often (a
+// quarter of a 60 Hz frame, so a frame still shows what fell due before it)
+// and make everything that fell due meanwhile. At 1,000 reports/s on Xvfb,
+// 4 ms instead of 0.5 ms took capmon from 1.05-1.15 s to 0.95-0.98 s of CPU per 8 s
+// (bench/README.md).
+constexpr auto kMinWait = std::chrono::milliseconds(4);
 
 void PrintToStderr(const std::string& message) {
   std::fprintf(stderr, "capmon: %s\n", message.c_str());
