@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
@@ -389,22 +390,35 @@ void TChart::DrawSeries(QPainter& painter, const Layout& layout, LinePath path,
   const QPoint origin(static_cast<int>(std::lround(layout.plot.left() * dpr)),
                       static_cast<int>(std::lround(layout.plot.top() * dpr)));
   const QRect from = QRect(origin, device).intersected(background.rect());
-  if (m_layer.size() != device) m_layer = QImage(device, QImage::Format_RGB32);
-  m_layer.setDevicePixelRatio(1.0);
-  if (from.size() != device) m_layer.fill(palette().color(QPalette::Button));
+  // Where the lines are drawn: straight into the picture the painter paints
+  // (the window's backing store) when that can be done exactly, else into a
+  // layer of our own that is then drawn in one opaque blit.
+  QImage* target = nullptr;
+  QPoint at;  // the plot's top-left in the target
+  if (QImage* direct = DirectTarget(painter, QRect(layout.plot.topLeft(), device))) {
+    target = direct;
+    const QTransform t = painter.deviceTransform();
+    at = layout.plot.topLeft() + QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  } else {
+    if (m_layer.size() != device) m_layer = QImage(device, QImage::Format_RGB32);
+    m_layer.setDevicePixelRatio(1.0);
+    if (from.size() != device) m_layer.fill(palette().color(QPalette::Button));
+    target = &m_layer;
+  }
+  const std::ptrdiff_t stride = target->bytesPerLine() / 4;
+  std::uint32_t* plotBits =
+      reinterpret_cast<std::uint32_t*>(target->bits()) + at.y() * stride + at.x();
   const std::size_t rowBytes = static_cast<std::size_t>(from.width()) * 4;
   for (int row = 0; row < from.height(); ++row) {
     std::memcpy(
-        m_layer.scanLine(row + from.top() - origin.y()) +
-            static_cast<std::size_t>(from.left() - origin.x()) * 4,
+        plotBits + (row + from.top() - origin.y()) * stride + (from.left() - origin.x()),
         background.constScanLine(from.top() + row) + static_cast<std::size_t>(from.left()) * 4,
         rowBytes);
   }
 
   const LineView view{XMapping(layout.range, device.width()),
                       YMapping(layout.range, device.height()), device.width(), device.height()};
-  const capmon::chart::PixelGrid grid{reinterpret_cast<std::uint32_t*>(m_layer.bits()),
-                                      device.width(), device.height(), m_layer.bytesPerLine() / 4};
+  const capmon::chart::PixelGrid grid{plotBits, device.width(), device.height(), stride};
   for (const auto& s : m_series) {
     if (s->Count() == 0) continue;
     if (path == LinePath::Reduced) {
@@ -416,8 +430,36 @@ void TChart::DrawSeries(QPainter& painter, const Layout& layout, LinePath path,
     capmon::chart::DrawPolyline(grid, m_pixels.data(), m_pixels.size(),
                                 qPremultiply(s->Color().rgba()));
   }
+  if (target != &m_layer) return;
   m_layer.setDevicePixelRatio(dpr);
   painter.drawImage(layout.plot.topLeft(), m_layer);
+}
+
+QImage* TChart::DirectTarget(QPainter& painter, QRect plot) {
+  // Drawing into the painter's own picture saves copying the plot once more
+  // and Qt's blit of it (bench/README.md: what each layer buys). Only where
+  // the result is the same pixels: a raster picture of 32-bit opaque-capable
+  // pixels, not shared (writing to a shared one would copy it away from the
+  // painter), a whole-pixel shift, and the plot inside what may be painted.
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping())
+    return nullptr;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_RGB32 &&
+      image->format() != QImage::Format_ARGB32_Premultiplied)
+    return nullptr;
+  if (!image->isDetached() || image->devicePixelRatio() != 1.0) return nullptr;
+  const QTransform t = painter.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+      t.dy() != std::floor(t.dy()))
+    return nullptr;
+  const QRect placed = plot.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  if (!image->rect().contains(placed)) return nullptr;
+  const QRegion allowed = engine->systemClip();
+  if (!allowed.isEmpty() && (QRegion(placed) - allowed).isEmpty() == false) return nullptr;
+  return image;
 }
 
 void TChart::DrawAxes(QPainter& painter, const Layout& layout) {

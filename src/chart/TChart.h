@@ -125,6 +125,7 @@ class TChart : public QWidget {
   void DrawFrame(QPainter& painter, const Layout& layout, QSize size) const;
   void DrawGrid(QPainter& painter, const Layout& layout);
   void DrawSeries(QPainter& painter, const Layout& layout, LinePath path, const QImage& background);
+  static QImage* DirectTarget(QPainter& painter, QRect plot);
   void DrawAxes(QPainter& painter, const Layout& layout);
   int LabelWidth(const QFontMetrics& fm, const QString& label) const;
   // Draws the label with its top left corner at `at`, laid out once.

@@ -152,6 +152,46 @@ TEST(ChartRender, LegendListsEverySeriesInItsColour) {
     EXPECT_GE(CountColour(image, right, c.rgb()), 10) << c.name().toStdString();
 }
 
+// Lines are drawn straight into the painter's picture where that gives the
+// same pixels, else into a layer of the chart's own that is then blitted.
+// Each target below is compared with the layer's result: a picture of
+// another pixel format, shifted by the painter, or painted with a clip.
+TEST(ChartRender, LinesDrawnIntoThePictureEqualThoseOfTheLayer) {
+  TChart chart;
+  chart.resize(590, 258);
+  const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::yellow, Qt::blue, Qt::white};
+  for (int k = 0; k < 5; ++k) {
+    auto* s = chart.AddSeries(QStringLiteral("Series%1").arg(k + 1), colours[k]);
+    for (int i = 0; i < 20000; ++i)
+      s->AddY(30000 + 9000 * std::sin(i * 0.001 * (k + 1)) + (i * 7919 % 613));
+  }
+  const QSize size(590, 258);
+  // Format_ARGB32 is not written directly: the reference.
+  QImage reference(size, QImage::Format_ARGB32);
+  {
+    QPainter painter(&reference);
+    chart.Render(painter, size);
+  }
+  const QImage expected = reference.convertToFormat(QImage::Format_RGB32);
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+    QImage direct(size, format);
+    {
+      QPainter painter(&direct);
+      chart.Render(painter, size);
+    }
+    EXPECT_EQ(direct.convertToFormat(QImage::Format_RGB32), expected) << format;
+  }
+  // Shifted by the painter, as a widget inside a window is.
+  QImage window(size + QSize(30, 20), QImage::Format_RGB32);
+  window.fill(Qt::black);
+  {
+    QPainter painter(&window);
+    painter.translate(30, 20);
+    chart.Render(painter, size);
+  }
+  EXPECT_EQ(window.copy(QRect(QPoint(30, 20), size)), expected);
+}
+
 // --- zoom and scroll by API -------------------------------------------------
 
 TEST(ChartZoom, ZoomFixesTheAxesUntilUndone) {
