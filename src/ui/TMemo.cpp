@@ -234,6 +234,7 @@ void TMemo::paintEvent(QPaintEvent*) {
   const bool focused = hasFocus();
   const QPalette::ColorGroup group = focused ? QPalette::Active : QPalette::Inactive;
 
+  m_glyphs.Prepare(font());
   Laid laid;
   Row row = Top();
   for (int y = area.top(); y < area.bottom(); y += height) {
@@ -260,8 +261,10 @@ void TMemo::paintEvent(QPaintEvent*) {
     auto draw = [&](std::size_t a, std::size_t b, QPalette::ColorRole role) {
       if (b <= a) return;
       painter.setPen(colours.color(group, role));
-      painter.drawText(area.left() + (a == start ? 0 : XOf(laid, row.row, a)), y + metrics.ascent(),
-                       View(laid.text, a, b));
+      const int x = area.left() + (a == start ? 0 : XOf(laid, row.row, a));
+      const QString part = View(laid.text, a, b);
+      if (!m_glyphs.Draw(painter, QPointF(x, y + metrics.ascent()), part))
+        painter.drawText(x, y + metrics.ascent(), part);
     };
     draw(start, selectedFrom, QPalette::Text);
     draw(selectedFrom, selectedTo, QPalette::HighlightedText);

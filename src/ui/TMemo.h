@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ui/MemoLog.h"
+#include "ui/PlainGlyphs.h"
 #include "ui/memo/MemoStore.h"
 
 namespace capmon {
@@ -168,6 +169,7 @@ class TMemo : public QWidget, public MemoLog {
   // The paragraph laid last, for walking rows; forgotten whenever the text,
   // the width or the font changes.
   mutable Laid m_scratch;
+  PlainGlyphs m_glyphs;  // the rows' text, drawn without shaping it each frame
 };
 
 }  // namespace capmon
