@@ -6,38 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "CountingAllocator.h"
 #include "FakeDeviceSource.h"
 #include "hidlib/HidLibrary.h"
-
-namespace {
-
-std::atomic<long> g_counted{0};
-thread_local bool t_exempt = false;
-
-void* Allocate(std::size_t size) {
-  if (!t_exempt) g_counted.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace capmon {
 namespace {
 
 TEST(ReaderAllocation, NothingPerReportInTheSteadyState) {
-  t_exempt = true;
+  test::t_counting = test::Counting::Exempt;
+  test::g_countOtherThreads = true;
   std::atomic<std::size_t> posted{0};
   auto source = std::make_unique<test::FakeDeviceSource>();
   test::FakeDeviceSource& fake = *source;
@@ -75,9 +55,9 @@ TEST(ReaderAllocation, NothingPerReportInTheSteadyState) {
     }
   };
   run(20000);  // the queues grow to the deepest burst
-  const long before = g_counted.load();
+  const long before = test::g_allocations.load();
   run(20000);
-  EXPECT_EQ(g_counted.load() - before, 0) << "allocations by the reader threads";
+  EXPECT_EQ(test::g_allocations.load() - before, 0) << "allocations by the reader threads";
   EXPECT_EQ(library.LostReports(hidlib::LossCause::CounterGap), 0u);
 }
 

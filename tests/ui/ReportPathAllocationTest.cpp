@@ -5,35 +5,13 @@
 #include <QApplication>
 #include <QTest>
 #include <array>
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "CountingAllocator.h"
 #include "device/BoardIdentity.h"
 #include "device/DeviceEventHandler.h"
 #include "platform/Application.h"
 #include "ui/Unit1.h"
-
-namespace {
-
-thread_local bool t_counting = false;
-std::atomic<long> g_allocations{0};
-
-void* Allocate(std::size_t size) {
-  if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace capmon {
 namespace {
@@ -41,11 +19,11 @@ namespace {
 // Allocations made by `work` on this thread.
 template <class Work>
 long AllocationsIn(Work&& work) {
-  g_allocations = 0;
-  t_counting = true;
+  test::g_allocations = 0;
+  test::t_counting = test::Counting::Counted;
   work();
-  t_counting = false;
-  return g_allocations.load();
+  test::t_counting = test::Counting::Default;
+  return test::g_allocations.load();
 }
 
 // The board, handing out the same report every time, without allocating.
