@@ -144,7 +144,7 @@ void BenchRun::CheckMemo() {
   }
   // Line 0 is the memo's own first line; report k is line k + 1, its counter
   // k modulo 2^16.
-  MemoLog& memo = *m_form.Memo1;
+  TMemo& memo = *m_form.Memo1;
   const qsizetype lines = memo.LineCount();
   std::uint64_t missing = 0;
   std::uint64_t outOfOrder = 0;

@@ -58,16 +58,16 @@ void TMemo::RequestRepaint() {
   update();
 }
 
-qsizetype TMemo::LineCount() { return static_cast<qsizetype>(m_store.LineCount()); }
+qsizetype TMemo::LineCount() const { return static_cast<qsizetype>(m_store.LineCount()); }
 
-QString TMemo::Line(qsizetype index) {
+QString TMemo::Line(qsizetype index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= m_store.ParagraphCount()) return {};
   m_store.ReadParagraph(static_cast<std::size_t>(index), m_scratch.text);
   m_scratch.paragraph = kNone;
   return QString::fromUtf16(m_scratch.text.data(), static_cast<qsizetype>(m_scratch.text.size()));
 }
 
-QString TMemo::Text() { return RenderText(m_store.Slice({}, m_store.End())); }
+QString TMemo::Text() const { return RenderText(m_store.Slice({}, m_store.End())); }
 
 QString TMemo::SelectedText() const { return RenderText(m_store.Slice(m_anchor, m_caret)); }
 

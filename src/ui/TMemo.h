@@ -21,21 +21,22 @@
 #include <string>
 #include <vector>
 
-#include "ui/MemoLog.h"
 #include "ui/PlainGlyphs.h"
 #include "ui/memo/MemoStore.h"
 
 namespace capmon {
 
-class TMemo : public QWidget, public MemoLog {
+class TMemo : public QWidget {
  public:
   explicit TMemo(QWidget* parent = nullptr);
 
-  // Bookkeeping only: the line is stored and one repaint requested per batch.
-  void AppendLine(std::string_view line) override;
-  qsizetype LineCount() override;
-  QString Line(qsizetype index) override;
-  QString Text() override;
+  // Appends `line` (8-bit text) as a line of its own at the end. Bookkeeping
+  // only: the line is stored and one repaint requested per batch.
+  void AppendLine(std::string_view line);
+  // Reading always sees every line appended so far.
+  qsizetype LineCount() const;
+  QString Line(qsizetype index) const;
+  QString Text() const;
 
   void SetText(const QString& text);
   const memo::MemoStore& Store() const { return m_store; }

@@ -69,7 +69,7 @@ class TForm1 : public QWidget, public DeviceForm {
 
   // Where report lines go: the memo, unless a benchmark measures the rest of
   // the program without it (null drops them).
-  void SetReportLog(MemoLog* log) { m_reportLog = log; }
+  void SetReportLog(TMemo* log) { m_reportLog = log; }
 
   // Paints the window once per screen refresh, whatever the report rate.
   FramePacer& Frames() { return *m_frames; }
@@ -90,7 +90,7 @@ class TForm1 : public QWidget, public DeviceForm {
   // The 8-bit captions as set: reading one back gives exactly those bytes.
   std::array<std::string, 3> m_captions{"ALabel", "BLabel", "CLabel"};
   FramePacer* m_frames = new FramePacer(*this);
-  MemoLog* m_reportLog = nullptr;
+  TMemo* m_reportLog = nullptr;
   int m_memoWidth = 185;
   bool m_chartAligned = false;
 };
