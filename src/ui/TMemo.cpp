@@ -1,12 +1,15 @@
 #include "ui/TMemo.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -55,7 +58,59 @@ void TMemo::AppendLine(std::string_view line) {
 void TMemo::RequestRepaint() {
   if (m_repaintRequested) return;
   m_repaintRequested = true;
-  update();
+  if (!m_shown.valid || !m_viewFollows || !m_caretFollows || !isVisible()) {
+    update();
+    return;
+  }
+  // Nothing is marked yet: how far the rows move is known only when the
+  // window paints, after the whole batch (PlaceAppends).
+  m_appendsPending = true;
+  QCoreApplication::postEvent(window(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+void TMemo::showEvent(QShowEvent* event) {
+  QWidget* top = window();
+  if (top != m_watchedWindow) {
+    if (m_watchedWindow != nullptr) m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    top->installEventFilter(this);  // also when the memo is a window itself
+  }
+  QWidget::showEvent(event);
+}
+
+bool TMemo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_watchedWindow && event->type() == QEvent::UpdateRequest && m_appendsPending)
+    PlaceAppends();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TMemo::PlaceAppends() {
+  m_appendsPending = false;
+  if (!isVisible()) return;
+  const bool onlyAppended = m_shown.valid && m_viewFollows && m_caretFollows && !HasSelection() &&
+                            m_shown.size == size() && m_shown.edits == m_store.EditCount();
+  const std::size_t visible = VisibleRows();
+  const Row top = Top();
+  // The rows before the paragraph that was last are as they were, only
+  // higher up by the rows the view moved; from that paragraph on they are new.
+  const Row changed{m_shown.lastParagraph, 0};
+  std::size_t moved = 0;
+  Row row = m_shown.top;
+  for (; onlyAppended && row < top && moved < visible && NextRow(row); ++moved) {
+  }
+  if (!onlyAppended || row != top || moved >= visible || changed < top) {
+    update();
+    return;
+  }
+  std::size_t first = 0;  // where the changed rows start on screen
+  for (row = top; row < changed && first < visible && NextRow(row); ++first) {
+  }
+  const QRect area = TextRect();
+  const int height = RowHeight();
+  if (moved > 0) scroll(0, -static_cast<int>(moved) * height, area);
+  const int y = area.top() + static_cast<int>(first) * height;
+  if (y <= area.bottom()) update(QRect(area.left(), y, area.width(), area.bottom() + 1 - y));
+  m_placed = true;
 }
 
 qsizetype TMemo::LineCount() const { return static_cast<qsizetype>(m_store.LineCount()); }
@@ -211,22 +266,29 @@ int TMemo::CaretX() const {
 
 // ---- painting ----
 
-void TMemo::paintEvent(QPaintEvent*) {
+void TMemo::paintEvent(QPaintEvent* event) {
   m_repaintRequested = false;
-  QPainter painter(this);
-  const QPalette& colours = palette();
-  painter.fillRect(rect(), colours.brush(isEnabled() ? QPalette::Base : QPalette::Window));
-  QStyleOptionFrame frame;
-  frame.initFrom(this);
-  frame.rect = rect();
-  frame.lineWidth = kFrame;
-  frame.midLineWidth = 0;
-  frame.state |= QStyle::State_Sunken;
-  frame.frameShape = QFrame::StyledPanel;
-  style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
-
+  const QRegion& region = event->region();
   const QRect area = TextRect();
-  painter.setClipRect(area);
+  QPainter painter(this);
+  // grab() and render() paint elsewhere: what the window shows stays.
+  QBackingStore* store = window()->backingStore();
+  const bool toWindow =
+      store != nullptr && painter.paintEngine()->paintDevice() == store->paintDevice();
+  const QPalette& colours = palette();
+  // Qt clips the painter to the region: outside it nothing is filled.
+  painter.fillRect(rect(), colours.brush(isEnabled() ? QPalette::Base : QPalette::Window));
+  if (!area.contains(region.boundingRect())) {
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.rect = rect();
+    frame.lineWidth = kFrame;
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    frame.frameShape = QFrame::StyledPanel;
+    style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
+  }
+
   const QFontMetrics metrics = fontMetrics();
   const int height = RowHeight();
   const TextPosition from = std::min(m_anchor, m_caret);
@@ -236,47 +298,65 @@ void TMemo::paintEvent(QPaintEvent*) {
 
   m_glyphs.Prepare(font());
   Laid laid;
-  Row row = Top();
+  const Row top = Top();
+  Row row = top;
   for (int y = area.top(); y < area.bottom(); y += height) {
-    if (laid.paragraph != row.paragraph) Lay(row.paragraph, laid);
-    const std::size_t start = laid.starts[row.row];
-    const std::size_t end = RowEnd(laid.starts, row.row, laid.text.size());
-    // The selected part of this row, with the line break as a space's width.
-    const TextPosition rowStart{row.paragraph, start};
-    const TextPosition rowEnd{row.paragraph, end};
-    std::size_t selectedFrom = end;
-    std::size_t selectedTo = end;
-    if (from < to && from <= rowEnd && to > rowStart) {
-      selectedFrom = from > rowStart ? from.column : start;
-      selectedTo = to < rowEnd ? to.column : end;
-      const int left = XOf(laid, row.row, selectedFrom);
-      int right = XOf(laid, row.row, selectedTo);
-      const bool lastRow = row.row + 1 == laid.starts.size();
-      if (lastRow && to.paragraph > row.paragraph) right += metrics.horizontalAdvance(QChar(u' '));
-      painter.fillRect(QRect(area.left() + left, y, right - left, height),
-                       colours.brush(group, QPalette::Highlight));
-    }
-    // Each part once, in its own colour: drawing the row and then its
-    // selected part again, clipped, made a selected frame 2.4 times as dear.
-    auto draw = [&](std::size_t a, std::size_t b, QPalette::ColorRole role) {
-      if (b <= a) return;
-      painter.setPen(colours.color(group, role));
-      const int x = area.left() + (a == start ? 0 : XOf(laid, row.row, a));
-      const QString part = View(laid.text, a, b);
-      if (!m_glyphs.Draw(painter, QPointF(x, y + metrics.ascent()), part))
-        painter.drawText(x, y + metrics.ascent(), part);
-    };
-    draw(start, selectedFrom, QPalette::Text);
-    draw(selectedFrom, selectedTo, QPalette::HighlightedText);
-    draw(selectedTo, end, QPalette::Text);
-    const bool caretHere = m_caret.paragraph == row.paragraph &&
-                           memo::DisplayLineOf(laid.starts, m_caret.column) == row.row;
-    if (focused && caretHere) {
-      const int x = area.left() + XOf(laid, row.row, m_caret.column);
-      painter.fillRect(QRect(x, y, 1, height), colours.color(group, QPalette::Text));
+    // Each row clipped to its own band: its pixels then depend on nothing
+    // but its own text, which lets PlaceAppends keep rows and move them.
+    const QRect band = QRect(area.left(), y, area.width(), height) & area;
+    if (region.intersects(band)) {
+      painter.setClipRect(band);
+      if (laid.paragraph != row.paragraph) Lay(row.paragraph, laid);
+      const std::size_t start = laid.starts[row.row];
+      const std::size_t end = RowEnd(laid.starts, row.row, laid.text.size());
+      // The selected part of this row, with the line break as a space's width.
+      const TextPosition rowStart{row.paragraph, start};
+      const TextPosition rowEnd{row.paragraph, end};
+      std::size_t selectedFrom = end;
+      std::size_t selectedTo = end;
+      if (from < to && from <= rowEnd && to > rowStart) {
+        selectedFrom = from > rowStart ? from.column : start;
+        selectedTo = to < rowEnd ? to.column : end;
+        const int left = XOf(laid, row.row, selectedFrom);
+        int right = XOf(laid, row.row, selectedTo);
+        const bool lastRow = row.row + 1 == laid.starts.size();
+        if (lastRow && to.paragraph > row.paragraph)
+          right += metrics.horizontalAdvance(QChar(u' '));
+        painter.fillRect(QRect(area.left() + left, y, right - left, height),
+                         colours.brush(group, QPalette::Highlight));
+      }
+      // Each part once, in its own colour: drawing the row and then its
+      // selected part again, clipped, made a selected frame 2.4 times as dear.
+      auto draw = [&](std::size_t a, std::size_t b, QPalette::ColorRole role) {
+        if (b <= a) return;
+        painter.setPen(colours.color(group, role));
+        const int x = area.left() + (a == start ? 0 : XOf(laid, row.row, a));
+        const QString part = View(laid.text, a, b);
+        if (!m_glyphs.Draw(painter, QPointF(x, y + metrics.ascent()), part))
+          painter.drawText(x, y + metrics.ascent(), part);
+      };
+      draw(start, selectedFrom, QPalette::Text);
+      draw(selectedFrom, selectedTo, QPalette::HighlightedText);
+      draw(selectedTo, end, QPalette::Text);
+      const bool caretHere = m_caret.paragraph == row.paragraph &&
+                             memo::DisplayLineOf(laid.starts, m_caret.column) == row.row;
+      if (focused && caretHere) {
+        const int x = area.left() + XOf(laid, row.row, m_caret.column);
+        painter.fillRect(QRect(x, y, 1, height), colours.color(group, QPalette::Text));
+      }
     }
     if (!NextRow(row)) break;
   }
+
+  if (!toWindow) return;
+  if (m_placed || (QRegion(area) - region).isEmpty()) {
+    m_shown = {true, top, m_store.ParagraphCount() - 1, m_store.EditCount(), size()};
+    m_appendsPending = false;
+  } else if (m_appendsPending) {
+    // Part of the rows now shows lines the rest does not: not to be moved.
+    m_shown.valid = false;
+  }
+  m_placed = false;
 }
 
 // ---- following the end ----

@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ class TMemo : public QWidget {
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
 
  private:
@@ -143,6 +146,10 @@ class TMemo : public QWidget {
   void MoveCaret(memo::TextPosition to, bool select);
   bool HandleStandardKey(QKeyEvent* event);
   void RequestRepaint();
+  // The window is about to paint after lines were appended: moves the rows it
+  // shows up as far as the view moved and marks only the rows that changed,
+  // or, when anything else may have changed, the whole memo.
+  void PlaceAppends();
   void PublishSelection();
 
   memo::MemoStore m_store;
@@ -166,6 +173,20 @@ class TMemo : public QWidget {
   QElapsedTimer m_sinceDoubleClick;
   QPoint m_doubleClickPoint;
   bool m_repaintRequested = false;
+  // What the window shows of the text, as of the last paint of all of it or
+  // of the rows PlaceAppends marked; valid only while nothing but appends
+  // changed it since.
+  struct Shown {
+    bool valid = false;
+    Row top;
+    std::size_t lastParagraph = 0;
+    std::uint64_t edits = 0;
+    QSize size;
+  };
+  Shown m_shown;
+  bool m_appendsPending = false;  // appended since, not placed yet
+  bool m_placed = false;          // the coming paint is PlaceAppends' rows
+  QWidget* m_watchedWindow = nullptr;
   std::array<int, 256> m_advances{};
   // The paragraph laid last, for walking rows; forgotten whenever the text,
   // the width or the font changes.

@@ -34,6 +34,7 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
 MemoStore::MemoStore() : m_reports(std::make_shared<PackedReports>()) {}
 
 void MemoStore::SetText(std::u16string_view text) {
+  ++m_edits;
   m_runs.clear();
   m_lineCount = 0;
   m_reports = std::make_shared<PackedReports>();
@@ -156,6 +157,7 @@ void MemoStore::ReplaceLines(std::size_t first, std::size_t last,
 }
 
 TextPosition MemoStore::Replace(TextPosition from, TextPosition to, std::u16string_view text) {
+  ++m_edits;
   from = Clamp(from);
   to = Clamp(to);
   if (to < from) std::swap(from, to);

@@ -7,6 +7,7 @@
 // empty: there the caret waits for the next line).
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ class MemoStore {
   // Report lines that the edit touches become text; others stay packed.
   TextPosition Replace(TextPosition from, TextPosition to, std::u16string_view text);
 
+  // How many times SetText or Replace changed the text: appending leaves
+  // every paragraph but the last as it was, an edit may change any.
+  std::uint64_t EditCount() const { return m_edits; }
+
   MemoSlice Slice(TextPosition from, TextPosition to) const;
   std::u16string Text() const;
 
@@ -69,6 +74,7 @@ class MemoStore {
   std::vector<MemoLines> m_runs;  // the lines before the last line break
   std::size_t m_lineCount = 0;    // lines in m_runs
   std::u16string m_last;          // the paragraph after the last line break
+  std::uint64_t m_edits = 0;
 };
 
 }  // namespace capmon::memo
