@@ -15,6 +15,7 @@
 #include <QStyleOptionFrame>
 #include <QTimerEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "ui/MemoMimeData.h"
 #include "ui/memo/WordWrap.h"
@@ -41,6 +42,8 @@ std::size_t RowEnd(const std::vector<std::size_t>& starts, std::size_t row, std:
 
 TMemo::TMemo(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_InputMethodEnabled);
+  // Also what lets QWidget::scroll move the painted rows in the backing
+  // store instead of repainting them (PlaceAppends).
   setAttribute(Qt::WA_OpaquePaintEvent);
   setCursor(Qt::IBeamCursor);
   setFocusPolicy(Qt::StrongFocus);
@@ -84,11 +87,21 @@ bool TMemo::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+// Buys a tenth of the program's CPU at 100 reports/s, where a frame brings a
+// line or two: capmon --simulate=100 --bench=8 on Xvfb, the two binaries
+// alternating, 10 runs each: 0.57-0.72 s (median 0.64) -> 0.49-0.64 s
+// (median 0.58). From about 1,000/s on, more than a screenful of rows is new
+// in every frame and it all is painted, as before (0.67-0.88 s and
+// 0.84-1.02 s either way).
 void TMemo::PlaceAppends() {
   m_appendsPending = false;
   if (!isVisible()) return;
-  const bool onlyAppended = m_shown.valid && m_viewFollows && m_caretFollows && !HasSelection() &&
-                            m_shown.size == size() && m_shown.edits == m_store.EditCount();
+  // At a fractional scale rows do not start on whole device pixels, and
+  // moved pixels would not be those painted there.
+  const bool wholePixels = std::floor(devicePixelRatioF()) == devicePixelRatioF();
+  const bool onlyAppended = m_shown.valid && wholePixels && m_viewFollows && m_caretFollows &&
+                            !HasSelection() && m_shown.size == size() &&
+                            m_shown.edits == m_store.EditCount();
   const std::size_t visible = VisibleRows();
   const Row top = Top();
   // The rows before the paragraph that was last are as they were, only
