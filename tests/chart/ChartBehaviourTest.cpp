@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -371,16 +372,32 @@ class PaintRegions : public QObject {
   }
 };
 
+// What the window shows, as the screen would get it.
+QImage Shown(TChart& chart) {
+  return chart.screen()->grabWindow(chart.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The same chart drawn from nothing: no part of an earlier background kept.
+QImage RenderedAfresh(TChart& chart) {
+  chart.SetTitle(chart.Title());  // drops every cached picture
+  return Render(chart, chart.size());
+}
+
 struct AxesCase {
   const char* name;
   std::size_t held;  // points per series before the append
   double appended;   // the value appended to every series
-  bool wholeChart;   // whether the paint must cover the axes too
+  bool xMoves;       // the bottom axis' ticks move
+  bool yMoves;       // the left axis' ticks move
+  bool wholeChart;   // the plot moves: everything is painted
 };
 
 class ChartRepaintRegion : public testing::TestWithParam<AxesCase> {};
 
 // Values 1000..1099 repeated: a Y range that a value inside it keeps.
+// A moved axis is painted in the frame that moves it, and only the strip
+// that axis draws in besides the plot; what the window then shows is what
+// a chart drawn from nothing shows.
 TEST_P(ChartRepaintRegion, AxesAreRepaintedInTheFrameThatMovesThem) {
   const AxesCase& c = GetParam();
   TChart chart;
@@ -393,6 +410,7 @@ TEST_P(ChartRepaintRegion, AxesAreRepaintedInTheFrameThatMovesThem) {
   chart.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
   QCoreApplication::processEvents();
+  const QRect plotBefore = chart.PlotRect();
 
   PaintRegions paints;
   chart.installEventFilter(&paints);
@@ -400,16 +418,92 @@ TEST_P(ChartRepaintRegion, AxesAreRepaintedInTheFrameThatMovesThem) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.regions.empty(); }));
   QCoreApplication::processEvents();
   ASSERT_EQ(paints.regions.size(), 1u) << "the axes followed a frame later";
-  const bool whole = (QRegion(chart.rect()) - paints.regions[0]).isEmpty();
-  EXPECT_EQ(whole, c.wholeChart);
-  EXPECT_TRUE(paints.regions[0].contains(chart.PlotRect()));
+  const QRegion& painted = paints.regions[0];
+  const QRect plot = chart.PlotRect();
+  EXPECT_EQ(plot != plotBefore, c.wholeChart);
+  EXPECT_EQ((QRegion(chart.rect()) - painted).isEmpty(), c.wholeChart);
+  EXPECT_TRUE(painted.contains(plot));
+  if (!c.wholeChart) {
+    // The tick labels' strips: below the wall's frame, left of it.
+    const QRect below(plot.left(), plot.bottom() + 2, chart.width() - plot.left(),
+                      chart.height() - plot.bottom() - 2);
+    const QRect left(0, plot.top(), plot.left() - 1, plot.height());
+    EXPECT_EQ(painted.intersects(below), c.xMoves);
+    EXPECT_EQ((QRegion(below) - painted).isEmpty(), c.xMoves);
+    EXPECT_EQ(painted.intersects(left), c.yMoves);
+    EXPECT_EQ((QRegion(left) - painted).isEmpty(), c.yMoves);
+    EXPECT_FALSE(painted.contains(QPoint(chart.width() / 2, plot.top() / 2))) << "the title";
+  }
+  const QImage shown = Shown(chart);
+  EXPECT_EQ(shown, RenderedAfresh(chart));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChartRepaintRegion,
-    testing::Values(AxesCase{"NewExtremeMovesTheLeftAxis", 1234567, 5000.0, true},
-                    AxesCase{"FewPointsMoveTheBottomAxis", 10, 1050.0, true},
-                    AxesCase{"SteadyAxesRepaintOnlyThePlot", 1234567, 1050.0, false}),
+    testing::Values(AxesCase{"SteadyAxesRepaintOnlyThePlot", 1234567, 1050.0, false, false, false},
+                    AxesCase{"FewPointsMoveTheBottomAxis", 10, 1005.0, true, false, false},
+                    AxesCase{"NewExtremeMovesTheLeftAxis", 1234567, 5000.0, false, true, false},
+                    AxesCase{"BothAxesMove", 10, 5000.0, true, true, false},
+                    AxesCase{"WiderLabelsMoveThePlot", 10, 1.0e6, true, true, true}),
+    [](const auto& param) { return param.param.name; });
+
+// A background drawn again only where one axis moved has exactly the pixels
+// of one drawn from nothing. The views put labels across the strips' edges:
+// X labels that overhang the plot's left end (below the lowest Y label) and
+// its right end (into the half label's room, or below the legend), and Y
+// labels at the plot's bottom edge (reaching into the rows of the X labels).
+struct ViewChange {
+  const char* name;
+  QRectF from;
+  QRectF to;
+  bool legend;  // a series, so a legend at the right of the plot
+  QSize size;
+};
+
+class ChartBackgroundPart : public testing::TestWithParam<ViewChange> {};
+
+TEST_P(ChartBackgroundPart, EqualsABackgroundDrawnFromNothing) {
+  const ViewChange& c = GetParam();
+  TChart chart;
+  if (c.legend) {
+    auto* s = chart.AddSeries("Series1", Qt::red);
+    for (int i = 0; i < 1000; ++i) s->AddY(1000 + (i * 7919) % 613);
+  }
+  chart.resize(c.size);
+  chart.ZoomTo(c.from);
+  const QRect plot = chart.PlotRect();
+  Render(chart, c.size);
+  chart.ZoomTo(c.to);
+  ASSERT_EQ(chart.PlotRect(), plot) << "the case has to keep the plot";
+  const QImage kept = Render(chart, c.size);
+  EXPECT_EQ(kept, RenderedAfresh(chart));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChartBackgroundPart,
+    testing::Values(
+        ViewChange{"OnlyXMoves", {0, 1000, 900, 99}, {0, 1000, 1000, 99}, true, {590, 258}},
+        ViewChange{"OnlyYMoves", {0, 1000, 1000, 99}, {0, 1010, 1000, 90}, true, {590, 258}},
+        ViewChange{"BothMove", {0, 1000, 900, 99}, {0, 1010, 1000, 90}, true, {590, 258}},
+        // Ticks at both ends of the plot, wide labels across its left end
+        // and past its right one.
+        ViewChange{"XLabelsOverhangBothEnds",
+                   {100000, 1000, 90000, 500},
+                   {200000, 1000, 100000, 500},
+                   true,
+                   {590, 258}},
+        ViewChange{"LastXLabelInTheHalfLabelRoom",
+                   {100000, 1000, 90000, 500},
+                   {100000, 1000, 100000, 500},
+                   false,
+                   {590, 258}},
+        ViewChange{"YLabelsAtTheBottomEdge",
+                   {100000, 1000, 100000, 500},
+                   {100000, 1000, 100000, 600},
+                   false,
+                   {590, 258}},
+        ViewChange{"SmallChart", {0, 0, 90, 9}, {0, 0, 100, 9}, true, {120, 90}},
+        ViewChange{"PlotUnderTheLegend", {0, 0, 90, 9}, {0, 0, 100, 8}, true, {60, 60}}),
     [](const auto& param) { return param.param.name; });
 
 }  // namespace
