@@ -176,13 +176,12 @@ void TChart::showEvent(QShowEvent* event) {
 }
 
 bool TChart::eventFilter(QObject* watched, QEvent* event) {
-  // The window is about to paint: if the appends moved an axis, its strip
-  // has to be painted too, not only the plot.
+  // The window is about to paint: if the appends moved the axes, the whole
+  // chart has to be painted, not only its plot.
   if (watched == m_watchedWindow && event->type() == QEvent::UpdateRequest && m_repaintPending &&
       m_shownKey) {
     const Layout layout = ComputeLayout(size(), VisibleRange());
-    const QRegion moved = Changed(m_shownKey, KeyOf(layout, size(), devicePixelRatioF()));
-    if (!moved.isEmpty()) update(moved);
+    if (KeyOf(layout, size(), devicePixelRatioF()) != *m_shownKey) update();
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -333,64 +332,18 @@ const QImage& TChart::Background(const Layout& layout, QSize size, qreal dpr) {
   }
   BackgroundKey key = KeyOf(layout, size, dpr);
   if (m_backgroundKey == key) return m_background;
-  const QRect whole(QPoint(0, 0), size);
-  QRegion dirty = Changed(m_backgroundKey, key);
-  // Only whole device pixels per widget pixel map a part onto whole rows
-  // and columns of the picture.
-  if (m_background.size() != device || dpr != std::floor(dpr)) dirty = whole;
   if (m_background.size() != device) m_background = QImage(device, QImage::Format_RGB32);
+  std::memcpy(m_background.bits(), m_frame.constBits(),
+              static_cast<std::size_t>(m_frame.sizeInBytes()));
   m_background.setDevicePixelRatio(dpr);
-  const bool all = (QRegion(whole) - dirty).isEmpty();
-  if (all) {
-    std::memcpy(m_background.bits(), m_frame.constBits(),
-                static_cast<std::size_t>(m_frame.sizeInBytes()));
-  } else {
-    const int scale = static_cast<int>(dpr);
-    for (const QRect& part : dirty) {
-      const QRect rows =
-          QRect(part.topLeft() * scale, part.size() * scale).intersected(m_frame.rect());
-      const std::size_t bytes = static_cast<std::size_t>(rows.width()) * 4;
-      for (int y = rows.top(); y <= rows.bottom(); ++y) {
-        std::memcpy(m_background.scanLine(y) + static_cast<std::size_t>(rows.left()) * 4,
-                    m_frame.constScanLine(y) + static_cast<std::size_t>(rows.left()) * 4, bytes);
-      }
-    }
-  }
   QPainter painter(&m_background);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  if (!all) painter.setClipRegion(dirty);
   DrawGrid(painter, layout);
   // Axes and legend lie outside the plot, so no series pixel covers them.
   DrawAxes(painter, layout);
   painter.end();
   m_backgroundKey = std::move(key);
   return m_background;
-}
-
-QRect TChart::XStrip(const QRect& plot, QSize size) {
-  // The wall's frame takes the row below the plot; the ticks start on it in
-  // its own colour.
-  const int top = plot.bottom() + 2;
-  return {0, top, size.width(), std::max(0, size.height() - top)};
-}
-
-QRect TChart::YStrip(const QRect& plot, QSize size) {
-  return {0, 0, std::max(0, plot.left() - 1), size.height()};
-}
-
-QRegion TChart::Changed(const std::optional<BackgroundKey>& from, const BackgroundKey& to) {
-  // Measured: while the series are short the bottom axis moves nearly every
-  // frame; drawing and showing only the plot and the X strip then ...
-  const QRect whole(QPoint(0, 0), to.size);
-  if (!from || from->size != to.size || from->dpr != to.dpr || from->plot != to.plot ||
-      from->legend != to.legend)
-    return whole;
-  QRegion changed;
-  if (from->xTicks != to.xTicks || from->xTickPixels != to.xTickPixels)
-    changed += QRegion(to.plot) + XStrip(to.plot, to.size);
-  if (from->yTicks != to.yTicks || from->yTickPixels != to.yTickPixels)
-    changed += QRegion(to.plot) + YStrip(to.plot, to.size);
-  return changed;
 }
 
 void TChart::DrawFrame(QPainter& painter, const Layout& layout, QSize size) const {
@@ -567,13 +520,11 @@ void TChart::paintEvent(QPaintEvent* event) {
   m_repaintPending = false;
   QPainter painter(this);
   Render(painter, size());
-  // What the screen shows of the background outside the region painted now.
-  const QRegion stale = Changed(m_shownKey, *m_backgroundKey) - event->region();
-  if (stale.isEmpty()) {
+  if ((QRegion(rect()) - event->region()).isEmpty()) {
     m_shownKey = m_backgroundKey;
-  } else {
-    // Less was asked for than the axes moved meanwhile.
-    update(stale);
+  } else if (m_shownKey != m_backgroundKey) {
+    // Only the plot was asked for, but the axes moved meanwhile.
+    update();
   }
   if (m_drag == Drag::Zoom) {
     painter.setPen(QPen(palette().color(QPalette::WindowText), 0, Qt::DotLine));

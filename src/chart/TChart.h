@@ -15,7 +15,6 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRectF>
-#include <QRegion>
 #include <QStaticText>
 #include <QString>
 #include <QWidget>
@@ -123,12 +122,6 @@ class TChart : public QWidget {
   const QImage& Background(const Layout& layout, QSize size, qreal dpr);
   void InvalidateBackground();
   BackgroundKey KeyOf(const Layout& layout, QSize size, qreal dpr) const;
-  // Where the backgrounds of two keys may differ, in widget pixels.
-  static QRegion Changed(const std::optional<BackgroundKey>& from, const BackgroundKey& to);
-  // What only the bottom axis draws: every row below the wall's frame.
-  static QRect XStrip(const QRect& plot, QSize size);
-  // What only the left axis draws: every column left of the wall's frame.
-  static QRect YStrip(const QRect& plot, QSize size);
   void DrawFrame(QPainter& painter, const Layout& layout, QSize size) const;
   void DrawGrid(QPainter& painter, const Layout& layout);
   void DrawSeries(QPainter& painter, const Layout& layout, LinePath path, const QImage& background);

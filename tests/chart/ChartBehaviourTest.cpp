@@ -387,17 +387,14 @@ struct AxesCase {
   const char* name;
   std::size_t held;  // points per series before the append
   double appended;   // the value appended to every series
-  bool xMoves;       // the bottom axis' ticks move
-  bool yMoves;       // the left axis' ticks move
-  bool wholeChart;   // the plot moves: everything is painted
+  bool wholeChart;   // whether the paint must cover the axes too
 };
 
 class ChartRepaintRegion : public testing::TestWithParam<AxesCase> {};
 
-// Values 1000..1099 repeated: a Y range that a value inside it keeps.
-// A moved axis is painted in the frame that moves it, and only the strip
-// that axis draws in besides the plot; what the window then shows is what
-// a chart drawn from nothing shows.
+// Values 1000..1099 repeated: a Y range that a value inside it keeps. A
+// moved axis is painted in the frame that moves it, and what the window
+// then shows is what a chart drawn from nothing shows.
 TEST_P(ChartRepaintRegion, AxesAreRepaintedInTheFrameThatMovesThem) {
   const AxesCase& c = GetParam();
   TChart chart;
@@ -410,7 +407,6 @@ TEST_P(ChartRepaintRegion, AxesAreRepaintedInTheFrameThatMovesThem) {
   chart.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
   QCoreApplication::processEvents();
-  const QRect plotBefore = chart.PlotRect();
 
   PaintRegions paints;
   chart.installEventFilter(&paints);
@@ -418,40 +414,28 @@ TEST_P(ChartRepaintRegion, AxesAreRepaintedInTheFrameThatMovesThem) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.regions.empty(); }));
   QCoreApplication::processEvents();
   ASSERT_EQ(paints.regions.size(), 1u) << "the axes followed a frame later";
-  const QRegion& painted = paints.regions[0];
-  const QRect plot = chart.PlotRect();
-  EXPECT_EQ(plot != plotBefore, c.wholeChart);
-  EXPECT_EQ((QRegion(chart.rect()) - painted).isEmpty(), c.wholeChart);
-  EXPECT_TRUE(painted.contains(plot));
-  if (!c.wholeChart) {
-    // The tick labels' strips: below the wall's frame, left of it.
-    const QRect below(plot.left(), plot.bottom() + 2, chart.width() - plot.left(),
-                      chart.height() - plot.bottom() - 2);
-    const QRect left(0, plot.top(), plot.left() - 1, plot.height());
-    EXPECT_EQ(painted.intersects(below), c.xMoves);
-    EXPECT_EQ((QRegion(below) - painted).isEmpty(), c.xMoves);
-    EXPECT_EQ(painted.intersects(left), c.yMoves);
-    EXPECT_EQ((QRegion(left) - painted).isEmpty(), c.yMoves);
-    EXPECT_FALSE(painted.contains(QPoint(chart.width() / 2, plot.top() / 2))) << "the title";
-  }
+  const bool whole = (QRegion(chart.rect()) - paints.regions[0]).isEmpty();
+  EXPECT_EQ(whole, c.wholeChart);
+  EXPECT_TRUE(paints.regions[0].contains(chart.PlotRect()));
   const QImage shown = Shown(chart);
   EXPECT_EQ(shown, RenderedAfresh(chart));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChartRepaintRegion,
-    testing::Values(AxesCase{"SteadyAxesRepaintOnlyThePlot", 1234567, 1050.0, false, false, false},
-                    AxesCase{"FewPointsMoveTheBottomAxis", 10, 1005.0, true, false, false},
-                    AxesCase{"NewExtremeMovesTheLeftAxis", 1234567, 5000.0, false, true, false},
-                    AxesCase{"BothAxesMove", 10, 5000.0, true, true, false},
-                    AxesCase{"WiderLabelsMoveThePlot", 10, 1.0e6, true, true, true}),
+    testing::Values(AxesCase{"NewExtremeMovesTheLeftAxis", 1234567, 5000.0, true},
+                    AxesCase{"FewPointsMoveTheBottomAxis", 10, 1005.0, true},
+                    AxesCase{"BothAxesMove", 10, 5000.0, true},
+                    AxesCase{"WiderLabelsMoveThePlot", 10, 1.0e6, true},
+                    AxesCase{"SteadyAxesRepaintOnlyThePlot", 1234567, 1050.0, false}),
     [](const auto& param) { return param.param.name; });
 
-// A background drawn again only where one axis moved has exactly the pixels
-// of one drawn from nothing. The views put labels across the strips' edges:
-// X labels that overhang the plot's left end (below the lowest Y label) and
-// its right end (into the half label's room, or below the legend), and Y
-// labels at the plot's bottom edge (reaching into the rows of the X labels).
+// The background kept from the view before has exactly the pixels of one
+// drawn from nothing, whichever axis moved. The views put labels across the
+// edges of what each axis draws: X labels that overhang the plot's left end
+// (below the lowest Y label) and its right end (into the half label's room,
+// or below the legend), and Y labels at the plot's bottom edge (reaching
+// into the rows of the X labels).
 struct ViewChange {
   const char* name;
   QRectF from;
@@ -460,9 +444,9 @@ struct ViewChange {
   QSize size;
 };
 
-class ChartBackgroundPart : public testing::TestWithParam<ViewChange> {};
+class ChartBackgroundKept : public testing::TestWithParam<ViewChange> {};
 
-TEST_P(ChartBackgroundPart, EqualsABackgroundDrawnFromNothing) {
+TEST_P(ChartBackgroundKept, EqualsOneDrawnFromNothing) {
   const ViewChange& c = GetParam();
   TChart chart;
   if (c.legend) {
@@ -480,10 +464,15 @@ TEST_P(ChartBackgroundPart, EqualsABackgroundDrawnFromNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ChartBackgroundPart,
+    Cases, ChartBackgroundKept,
     testing::Values(
         ViewChange{"OnlyXMoves", {0, 1000, 900, 99}, {0, 1000, 1000, 99}, true, {590, 258}},
         ViewChange{"OnlyYMoves", {0, 1000, 1000, 99}, {0, 1010, 1000, 90}, true, {590, 258}},
+        // The same ticks at other pixels.
+        ViewChange{
+            "OnlyXTickPixelsMove", {0, 1000, 1000, 99}, {0, 1000, 1001, 99}, true, {590, 258}},
+        ViewChange{
+            "OnlyYTickPixelsMove", {0, 1000, 1000, 99}, {0, 1000, 1000, 98}, true, {590, 258}},
         ViewChange{"BothMove", {0, 1000, 900, 99}, {0, 1010, 1000, 90}, true, {590, 258}},
         // Ticks at both ends of the plot, wide labels across its left end
         // and past its right one.
