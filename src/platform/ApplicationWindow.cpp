@@ -5,11 +5,19 @@
 
 #include "platform/ApplicationTitle.h"
 #include "platform/ExceptionReport.h"
-#include "platform/MessageEvent.h"
 #include "platform/Messages.h"
 #include "platform/WindowRegistry.h"
 
 namespace capmon {
+
+namespace {
+
+QEvent::Type PostedEventType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+}  // namespace
 
 ApplicationWindow::ApplicationWindow(std::function<void()> closeMainForm)
     : m_handle(RegisterWindow(this)), m_closeMainForm(std::move(closeMainForm)) {}
@@ -53,18 +61,55 @@ void ApplicationWindow::DefaultHandling(TMessage& msg) {
   if (msg.Msg == WM_CLOSE && !m_destroyed && m_closeMainForm) m_closeMainForm();
 }
 
+void ApplicationWindow::Post(const PostedMessage& message) {
+  {
+    std::lock_guard lock(m_postedMutex);
+    if (!m_takesPosted) return;
+    m_posted.Push(message);
+    if (m_eventPending) return;
+    m_eventPending = true;
+  }
+  // Outside the lock, so that the UI thread can take the next message while
+  // this thread wakes it.
+  PostEvent();
+}
+
+void ApplicationWindow::PostEvent() {
+  QCoreApplication::postEvent(this, new QEvent(PostedEventType()));
+}
+
 void ApplicationWindow::StopPostedMessages() {
-  m_takesPosted = false;
-  QCoreApplication::removePostedEvents(this, MessageEvent::EventType());
+  {
+    std::lock_guard lock(m_postedMutex);
+    m_takesPosted = false;
+    m_posted.Clear();
+  }
+  QCoreApplication::removePostedEvents(this, PostedEventType());
 }
 
 bool ApplicationWindow::event(QEvent* event) {
-  if (event->type() != MessageEvent::EventType()) return QObject::event(event);
-  if (m_takesPosted) {
-    const auto* posted = static_cast<const MessageEvent*>(event);
-    Dispatch(posted->Msg, posted->WParam, posted->LParam);
-  }
+  if (event->type() != PostedEventType()) return QObject::event(event);
+  DispatchPosted();
   return true;
+}
+
+void ApplicationWindow::DispatchPosted() {
+  std::unique_lock lock(m_postedMutex);
+  m_eventPending = false;
+  // Only the messages queued when this event began: a hook that posts on
+  // every message cannot keep the loop from timers and paints.
+  for (std::size_t left = m_posted.Size(); left > 0 && m_takesPosted && !m_posted.Empty(); --left) {
+    const PostedMessage message = m_posted.Pop();
+    // A hook may run a nested loop (a modal box): the messages after this
+    // one need an event of their own there, or they would wait for the box
+    // to close. One per batch, not per message.
+    const bool needsEvent = !m_posted.Empty() && !m_eventPending;
+    if (needsEvent) m_eventPending = true;
+    lock.unlock();
+    if (needsEvent) PostEvent();
+    Dispatch(message.Msg, message.WParam, message.LParam);
+    lock.lock();
+  }
 }
 
 }  // namespace capmon

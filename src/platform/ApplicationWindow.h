@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "hid/cUSBInterfaceTypes.h"
+#include "platform/PostedMessageRing.h"
 #include "platform/TMessage.h"
 
 namespace capmon {
@@ -44,6 +46,11 @@ class ApplicationWindow : public QObject {
   // processing and leaves Result 0.
   std::uint32_t Dispatch(std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam);
 
+  // Queues the message for Dispatch on the window's thread, after every
+  // message posted before it. Callable from any thread while the registry
+  // holds the window (PostMessage).
+  void Post(const PostedMessage& message);
+
   // Posted messages still queued, and any posted from now on, are dropped:
   // the message loop has ended.
   void StopPostedMessages();
@@ -53,12 +60,21 @@ class ApplicationWindow : public QObject {
 
  private:
   void DefaultHandling(TMessage& msg);
+  void DispatchPosted();
+  void PostEvent();
 
   WindowHandle m_handle = 0;
   std::function<void()> m_closeMainForm;
   // Shared so that a hook appended while another runs cannot move it.
   std::vector<std::shared_ptr<const Hook>> m_hooks;
-  bool m_takesPosted = true;
+  // The posted messages wait here, not as one Qt event each: a batch of
+  // them costs one Qt event and one wake-up of the UI thread, where an event
+  // per message cost an allocation, Qt's post lock and a write to the event
+  // dispatcher's eventfd every time (bench/README.md).
+  std::mutex m_postedMutex;
+  PostedMessageRing m_posted;   // guarded by m_postedMutex
+  bool m_eventPending = false;  // guarded: a Qt event is posted, not yet begun
+  bool m_takesPosted = true;    // guarded
   bool m_destroyed = false;
 };
 

@@ -1,8 +1,9 @@
 #include "platform/WindowRegistry.h"
 
 #include <QPointer>
-#include <mutex>
 #include <unordered_map>
+
+#include "platform/ApplicationWindow.h"
 
 namespace capmon {
 
@@ -10,7 +11,7 @@ namespace {
 
 struct Registry {
   std::mutex mutex;
-  std::unordered_map<WindowHandle, QPointer<QObject>> windows;
+  std::unordered_map<WindowHandle, QPointer<ApplicationWindow>> windows;
   WindowHandle next = 1;
 };
 
@@ -23,7 +24,7 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-WindowHandle RegisterWindow(QObject* window) {
+WindowHandle RegisterWindow(ApplicationWindow* window) {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
   const WindowHandle handle = r.next++;
@@ -37,13 +38,9 @@ void UnregisterWindow(WindowHandle handle) {
   r.windows.erase(handle);
 }
 
-bool WithWindow(WindowHandle handle, const std::function<void(QObject&)>& use) {
-  Registry& r = TheRegistry();
-  std::lock_guard lock(r.mutex);
-  const auto it = r.windows.find(handle);
-  if (it == r.windows.end() || it->second.isNull()) return false;
-  use(*it->second);
-  return true;
+FoundWindow::FoundWindow(WindowHandle handle) : m_lock(TheRegistry().mutex) {
+  const auto& windows = TheRegistry().windows;
+  if (const auto it = windows.find(handle); it != windows.end()) m_window = it->second.data();
 }
 
 }  // namespace capmon
