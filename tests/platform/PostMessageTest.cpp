@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "PlatformFixture.h"
@@ -52,6 +54,57 @@ TEST_F(PlatformFixture, PostsFromManyThreadsKeepEachThreadsOrder) {
   EXPECT_EQ(total, kThreads * kEach);
   EXPECT_TRUE(inOrder);
 }
+
+struct OrderCase {
+  const char* name;
+  std::uint32_t threads;
+  std::uint32_t each;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+class PostOrder : public PlatformFixture, public testing::WithParamInterface<OrderCase> {};
+
+// Across threads, messages are dispatched in the order they were posted:
+// each thread takes the next number and posts it under one lock, so the
+// numbers must come out as 0, 1, 2, ... while the loop runs.
+TEST_P(PostOrder, IsThePostingOrderAcrossThreads) {
+  const OrderCase& c = GetParam();
+  const std::uint32_t total = c.threads * c.each;
+  std::vector<std::uint32_t> got;
+  app->HookMainWindow([&](TMessage& msg) {
+    if (msg.Msg != kFromThread) return false;
+    got.push_back(msg.LParam);
+    if (got.size() == total) Post(WM_CLOSE);
+    return true;
+  });
+  std::mutex order;
+  std::uint32_t next = 0;
+  std::vector<std::thread> threads;
+  QTimer::singleShot(0, [&] {
+    for (std::uint32_t t = 0; t < c.threads; ++t) {
+      threads.emplace_back([&, t, window = app->Handle()] {
+        for (std::uint32_t i = 0; i < c.each; ++i) {
+          std::lock_guard lock(order);
+          PostMessage(window, kFromThread, t, next++);
+        }
+      });
+    }
+  });
+
+  EXPECT_EQ(RunLoop(), 0);
+  for (std::thread& t : threads) t.join();
+
+  std::vector<std::uint32_t> expected(total);
+  std::iota(expected.begin(), expected.end(), 0u);
+  EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PostOrder,
+                         testing::Values(OrderCase{"OneThread", 1, 20000},
+                                         OrderCase{"TwoThreads", 2, 10000},
+                                         OrderCase{"EightThreads", 8, 2500}),
+                         CaseName());
 
 TEST_F(PlatformFixture, SendingFromAnotherThreadDoesNothing) {
   AddRecorder("a", true);

@@ -11,6 +11,7 @@
 #include "device/BoardIdentity.h"
 #include "device/DeviceEventHandler.h"
 #include "platform/Application.h"
+#include "platform/ApplicationWindow.h"
 #include "ui/Unit1.h"
 
 namespace capmon {
@@ -78,6 +79,30 @@ TEST(ReportPath, HandlerAndDecoderAllocateNothing) {
     }
   });
   EXPECT_EQ(allocations, 0);
+  EXPECT_GT(form.sum, 0u);
+}
+
+// Posted as the libraries post: the messages wait in the window's ring, and
+// a batch costs its Qt events (one, and one kept pending for a nested loop)
+// whatever its size.
+TEST(ReportPath, PostingAllocatesPerBatchNotPerMessage) {
+  OneReportBoard board;
+  SummingForm form;
+  DeviceEventHandler handler(board, form);
+  ApplicationWindow window([] {});
+  window.AddHook([&](TMessage& msg) { return handler.Handle(msg); });
+  constexpr int kBatch = 64;
+  auto batches = [&](int n) {
+    for (int b = 0; b < n; ++b) {
+      for (int i = 0; i < kBatch; ++i)
+        PostMessage(window.Handle(), WM_DEVICE_EVENT, HID_DATA_READY, 1);
+      QCoreApplication::sendPostedEvents(&window);
+    }
+  };
+  batches(10);  // the ring's first block
+  constexpr int kBatches = 1000;
+  const long allocations = AllocationsIn([&] { batches(kBatches); });
+  EXPECT_LE(allocations, 2 * kBatches) << allocations << " allocations";
   EXPECT_GT(form.sum, 0u);
 }
 
