@@ -20,8 +20,13 @@ constexpr std::uint64_t Mix(std::uint64_t z) {
 // model does not reshuffle the others.
 enum class Stream : std::uint64_t { Baseline = 1, Drift, Noise, Touch };
 
-std::uint64_t Hash(std::uint64_t seed, Stream stream, std::uint64_t a, std::uint64_t b = 0) {
-  return Mix(Mix(Mix(Mix(seed) ^ static_cast<std::uint64_t>(stream)) ^ a) ^ b);
+// The first half of Hash: a stream's key under a seed, made once per model.
+std::uint64_t StreamKey(std::uint64_t seed, Stream stream) {
+  return Mix(Mix(seed) ^ static_cast<std::uint64_t>(stream));
+}
+
+std::uint64_t Hash(std::uint64_t key, std::uint64_t a, std::uint64_t b = 0) {
+  return Mix(Mix(key ^ a) ^ b);
 }
 
 // Uniform in [0, 1) from the top 53 bits.
@@ -53,12 +58,15 @@ constexpr double kTouchChance = 0.7;
 }  // namespace
 
 SensorModel::SensorModel(std::uint64_t seed, double sampleRateHz)
-    : m_seed(seed), m_rate(sampleRateHz) {
+    : m_rate(sampleRateHz),
+      m_driftKey(StreamKey(seed, Stream::Drift)),
+      m_noiseKey(StreamKey(seed, Stream::Noise)),
+      m_touchKey(StreamKey(seed, Stream::Touch)) {
   if (!(sampleRateHz > 0) || !std::isfinite(sampleRateHz))
     throw std::invalid_argument("sensor model: sample rate must be a positive number");
   for (std::size_t c = 0; c < kSensorChannelCount; ++c)
     m_baseline[c] =
-        kBaselineMin + std::floor(Unit(Hash(m_seed, Stream::Baseline, c)) * kBaselineSpan);
+        kBaselineMin + std::floor(Unit(Hash(StreamKey(seed, Stream::Baseline), c)) * kBaselineSpan);
 }
 
 double SensorModel::Baseline(std::size_t channel) const { return m_baseline.at(channel); }
@@ -72,26 +80,25 @@ double SensorModel::Drift(std::size_t channel, double t) const {
     const std::uint64_t k = IndexOf(x);
     const double f = std::clamp(x - static_cast<double>(k), 0.0, 1.0);
     const std::uint64_t key = channel * kDriftPeriod.size() + octave;
-    const double v0 = Unit(Hash(m_seed, Stream::Drift, key, k)) * 2.0 - 1.0;
-    const double v1 = Unit(Hash(m_seed, Stream::Drift, key, k + 1)) * 2.0 - 1.0;
+    const double v0 = Unit(Hash(m_driftKey, key, k)) * 2.0 - 1.0;
+    const double v1 = Unit(Hash(m_driftKey, key, k + 1)) * 2.0 - 1.0;
     drift += kDriftAmplitude[octave] * Lerp(v0, v1, SmoothStep(f));
   }
   return drift;
 }
 
 double SensorModel::Noise(std::size_t channel, std::uint64_t n) const {
-  const std::uint64_t h = Hash(m_seed, Stream::Noise, n, channel);
+  const std::uint64_t h = Hash(m_noiseKey, n, channel);
   const double a = static_cast<double>(h & 0xFFFFFFFFu) * 0x1.0p-32;
   const double b = static_cast<double>(h >> 32) * 0x1.0p-32;
   return (a + b - 1.0) * kNoiseAmplitude;
 }
 
 std::optional<Touch> SensorModel::TouchInSlot(std::uint64_t slot) const {
-  auto draw = [&](std::uint64_t what) { return Unit(Hash(m_seed, Stream::Touch, slot, what)); };
+  auto draw = [&](std::uint64_t what) { return Unit(Hash(m_touchKey, slot, what)); };
   if (draw(0) >= kTouchChance) return std::nullopt;
   Touch touch;
-  touch.channel =
-      static_cast<std::size_t>(Hash(m_seed, Stream::Touch, slot, 1) % kSensorChannelCount);
+  touch.channel = static_cast<std::size_t>(Hash(m_touchKey, slot, 1) % kSensorChannelCount);
   touch.start = static_cast<double>(slot) * kTouchSlot + Lerp(0.2, 1.5, draw(2));
   touch.rise = Lerp(0.020, 0.060, draw(3));
   touch.hold = Lerp(0.300, 1.500, draw(4));
@@ -119,8 +126,12 @@ std::optional<Touch> SensorModel::TouchAt(std::uint64_t n) const {
 }
 
 std::array<std::uint16_t, kSensorChannelCount> SensorModel::Channels(std::uint64_t n) const {
+  return Channels(n, TouchAt(n));
+}
+
+std::array<std::uint16_t, kSensorChannelCount> SensorModel::Channels(
+    std::uint64_t n, const std::optional<Touch>& touch) const {
   const double t = TimeOf(n);
-  const auto touch = TouchAt(n);
   std::array<std::uint16_t, kSensorChannelCount> values{};
   for (std::size_t c = 0; c < kSensorChannelCount; ++c) {
     double v = m_baseline[c] + Drift(c, t) + Noise(c, n);
@@ -136,14 +147,15 @@ SimulatedReport SensorModel::Report(std::uint64_t n) const {
   r[0] = 0;  // the board has no numbered reports
   r[kReportCounterOffset] = static_cast<std::uint8_t>((n >> 8) & 0xFF);
   r[kReportCounterOffset + 1] = static_cast<std::uint8_t>(n & 0xFF);
-  const auto values = Channels(n);
+  // The touch once for both, not once each.
+  const auto touch = TouchAt(n);
+  const auto values = Channels(n, touch);
   for (std::size_t c = 0; c < kSensorChannelCount; ++c) {
     r[kReportChannelOffset + 2 * c] = static_cast<std::uint8_t>(values[c] >> 8);
     r[kReportChannelOffset + 2 * c + 1] = static_cast<std::uint8_t>(values[c] & 0xFF);
   }
   // Status: one bit per channel with a finger on it.
-  if (const auto touch = TouchAt(n))
-    r[kReportStatusOffset] = static_cast<std::uint8_t>(1u << touch->channel);
+  if (touch) r[kReportStatusOffset] = static_cast<std::uint8_t>(1u << touch->channel);
   // Bytes 1 to 16 sum to zero modulo 256.
   unsigned sum = 0;
   for (std::size_t i = 1; i < kReportChecksumOffset; ++i) sum += r[i];
