@@ -81,8 +81,8 @@ void BM_ReportToPoints(benchmark::State& state) {
 BENCHMARK(BM_ReportToPoints)->Unit(benchmark::kNanosecond);
 
 // The same with the queue in front: each report posted as a message to the
-// application window and dispatched by Qt's event loop to the hook, in
-// batches of 64.
+// application window, 64 at a time, and dispatched from its queue to the
+// hook when Qt's event loop delivers the batch's event.
 void BM_PostedReportToPoints(benchmark::State& state) {
   TChart chart;
   chart.resize(590, 258);

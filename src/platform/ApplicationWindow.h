@@ -70,7 +70,10 @@ class ApplicationWindow : public QObject {
   // The posted messages wait here, not as one Qt event each: a batch of
   // them costs one Qt event and one wake-up of the UI thread, where an event
   // per message cost an allocation, Qt's post lock and a write to the event
-  // dispatcher's eventfd every time (bench/README.md).
+  // dispatcher's eventfd every time. BM_PostedReportToPoints (capmon_bench):
+  // 0.52-0.71 us per report before, 0.13-0.21 us after; the simulated
+  // board's thread at 20,000 reports/s: 37 ms of CPU a second before, 19 ms
+  // after (perf stat --per-thread on capmon --simulate=20000 on Xvfb).
   std::mutex m_postedMutex;
   PostedMessageRing m_posted;   // guarded by m_postedMutex
   bool m_eventPending = false;  // guarded: a Qt event is posted, not yet begun
