@@ -59,8 +59,8 @@ class Batch : public PlatformFixture, public testing::WithParamInterface<BatchCa
 // loop), not one per message.
 TEST_P(Batch, CostsOneQtEventNotOnePerMessage) {
   const BatchCase& c = GetParam();
+  std::vector<std::uint32_t> got;  // outlives the window, whose last messages it records
   ApplicationWindow window([] {});
-  std::vector<std::uint32_t> got;
   window.AddHook([&](TMessage& msg) {
     got.push_back(msg.LParam);
     return true;
