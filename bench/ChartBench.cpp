@@ -121,10 +121,13 @@ capmon::chart::LineView PlotView(TChart& chart) {
           kPlotHeight};
 }
 
+// One frame's reduction, as a paint does it: one reducer for the five series,
+// made anew so that each frame finds its columns again.
 void ReduceAll(TChart& chart, const capmon::chart::LineView& view,
                std::vector<capmon::chart::PixelPoint>& out) {
+  capmon::chart::LineReducer reducer;
   for (int s = 0; s < 5; ++s) {
-    capmon::chart::ReducedPolyline(chart.Series(s)->Store(), view, out);
+    reducer.Reduce(chart.Series(s)->Store(), view, out);
     benchmark::DoNotOptimize(out.data());
   }
 }

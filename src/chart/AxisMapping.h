@@ -64,6 +64,9 @@ class AxisMapping {
   double Hi() const { return m_hi; }
   double PixelsPerUnit() const { return m_scale; }
 
+  // Equal mappings map every value to the same pixel.
+  bool operator==(const AxisMapping&) const = default;
+
  private:
   // The pixel position before rounding; monotone in v.
   double Position(double v) const { return (m_inverted ? (m_hi - v) : (v - m_lo)) * m_scale + 0.5; }

@@ -76,87 +76,80 @@ void ColumnBounds(const AxisMapping& x, std::size_t a, std::size_t b,
   }
 }
 
-class Reducer {
- public:
-  Reducer(const SeriesStore& store, const LineView& view, std::vector<PixelPoint>& out)
-      : m_store(store), m_view(view), m_out(out) {}
-
-  void Run() {
-    const std::size_t n = m_store.Count();
-    const AxisMapping& x = m_view.x;
-    // [a, b): the points in the view's columns.
-    const std::size_t a = ColumnEnd(x, 0, n, -1);
-    const std::size_t b = ColumnEnd(x, a, n, m_view.width - 1);
-
-    // Of the segments outside the view's columns only the two that cross
-    // into them can set a pixel.
-    if (a >= 1) Push(a - 1);
-    if (b - a <= kSparse * static_cast<std::size_t>(m_view.width)) {
-      // Few points per column: walking them is cheaper than jumping.
-      std::size_t begin = a;
-      int column = a < b ? PixelX(x, a) : 0;
-      for (std::size_t i = a + 1; i < b; ++i) {
-        const int c = PixelX(x, i);
-        if (c != column) {
-          Column(begin, i);
-          begin = i;
-          column = c;
-        }
-      }
-      if (begin < b) Column(begin, b);
-    } else {
-      // Many points per column: find every column's range, then its
-      // extremes from the pyramid.
-      ColumnBounds(x, a, b, m_bounds, m_columns);
-      const std::size_t columns = m_bounds.size() - 1;
-      const std::size_t start = m_out.size();
-      m_out.resize(start + 4 * columns);
-      PixelPoint* out = m_out.data() + start;
-      const AxisMapping& y = m_view.y;
-      for (std::size_t k = 0; k < columns; ++k, out += 4) {
-        // First, top, bottom, last: what the column's segments set, however
-        // few points it holds.
-        const std::size_t from = m_bounds[k];
-        const std::size_t to = m_bounds[k + 1];
-        const MinMax all = m_store.RangeMinMax(from, to);
-        const int column = m_columns[k];
-        int rows[4];
-        y.ToPixels(m_store.Y(from), all.max, rows[0], rows[1]);
-        y.ToPixels(all.min, m_store.Y(to - 1), rows[2], rows[3]);
-        for (int r = 0; r < 4; ++r) out[r] = {column, rows[r]};
-      }
-    }
-    if (b < n) Push(b);
-  }
-
- private:
-  int Row(double key) const { return m_view.y.ToPixel(key); }
-  void Push(std::size_t i) { m_out.push_back({PixelX(m_view.x, i), Row(m_store.Y(i))}); }
-
-  // The points [a, e), all in one column. The segments inside it set the
-  // rows from its top to its bottom row and nothing else; the first and last
-  // point start the segments to the columns on either side.
-  void Column(std::size_t a, std::size_t e) {
-    if (e - a <= kSmallColumn) {
-      for (std::size_t i = a; i < e; ++i) Push(i);
-      return;
-    }
-    const MinMax all = m_store.RangeMinMax(a, e);
-    const int x = PixelX(m_view.x, a);
-    Push(a);
-    m_out.push_back({x, Row(all.max)});
-    m_out.push_back({x, Row(all.min)});
-    Push(e - 1);
-  }
-
-  const SeriesStore& m_store;
-  const LineView& m_view;
-  std::vector<PixelPoint>& m_out;
-  std::vector<std::size_t> m_bounds;
-  std::vector<int> m_columns;
-};
-
 }  // namespace
+
+void LineReducer::Plan(const AxisMapping& x, int width, std::size_t count) {
+  Columns& c = m_columns;
+  if (c.valid && c.count == count && c.width == width && c.x == x) return;
+  c.x = x;
+  c.width = width;
+  c.count = count;
+  c.valid = true;
+  c.a = ColumnEnd(x, 0, count, -1);
+  c.b = ColumnEnd(x, c.a, count, width - 1);
+  c.beforeX = c.a >= 1 ? PixelX(x, c.a - 1) : 0;
+  c.afterX = c.b < count ? PixelX(x, c.b) : 0;
+  c.sparse = c.b - c.a <= kSparse * static_cast<std::size_t>(width);
+  if (!c.sparse) {
+    ColumnBounds(x, c.a, c.b, c.bounds, c.columns);
+    return;
+  }
+  // Few points per column: walking them is cheaper than jumping.
+  c.bounds.assign(1, c.a);
+  c.columns.clear();
+  if (c.a >= c.b) return;
+  int column = PixelX(x, c.a);
+  for (std::size_t i = c.a + 1; i < c.b; ++i) {
+    const int next = PixelX(x, i);
+    if (next != column) {
+      c.bounds.push_back(i);
+      c.columns.push_back(column);
+      column = next;
+    }
+  }
+  c.bounds.push_back(c.b);
+  c.columns.push_back(column);
+}
+
+template <typename Value>
+void LineReducer::ReduceValues(const SeriesPyramid<Value>& values, const AxisMapping& y,
+                               std::vector<PixelPoint>& out) const {
+  const Columns& c = m_columns;
+  const auto row = [&](double v) { return y.ToPixel(v); };
+  // Of the segments outside the view's columns only the two that cross into
+  // them can set a pixel.
+  if (c.a >= 1) out.push_back({c.beforeX, row(static_cast<double>(values.Y(c.a - 1)))});
+  const std::size_t columns = c.columns.size();
+  for (std::size_t k = 0; k < columns; ++k) {
+    const std::size_t from = c.bounds[k];
+    const std::size_t to = c.bounds[k + 1];
+    const int column = c.columns[k];
+    if (c.sparse && to - from <= kSmallColumn) {
+      // The segments inside a column set the rows from its top to its bottom
+      // row and nothing else; so few points are cheaper passed through.
+      for (std::size_t i = from; i < to; ++i) {
+        out.push_back({column, row(static_cast<double>(values.Y(i)))});
+      }
+      continue;
+    }
+    // First, top, bottom, last: what the column's segments set, however few
+    // points it holds; the first and last point start the segments to the
+    // columns on either side.
+    const MinMax all = values.RangeMinMax(from, to);
+    int rows[4];
+    y.ToPixels(static_cast<double>(values.Y(from)), all.max, rows[0], rows[1]);
+    y.ToPixels(all.min, static_cast<double>(values.Y(to - 1)), rows[2], rows[3]);
+    for (int r = 0; r < 4; ++r) out.push_back({column, rows[r]});
+  }
+  if (c.b < c.count) out.push_back({c.afterX, row(static_cast<double>(values.Y(c.b)))});
+}
+
+void LineReducer::Reduce(const SeriesStore& store, const LineView& view,
+                         std::vector<PixelPoint>& out) {
+  out.clear();
+  Plan(view.x, view.width, store.Count());
+  store.VisitValues([&](const auto& values) { ReduceValues(values, view.y, out); });
+}
 
 void FullPolyline(const SeriesStore& store, const LineView& view, std::vector<PixelPoint>& out) {
   out.clear();
@@ -167,8 +160,7 @@ void FullPolyline(const SeriesStore& store, const LineView& view, std::vector<Pi
 }
 
 void ReducedPolyline(const SeriesStore& store, const LineView& view, std::vector<PixelPoint>& out) {
-  out.clear();
-  Reducer(store, view, out).Run();
+  LineReducer().Reduce(store, view, out);
 }
 
 }  // namespace capmon::chart

@@ -35,6 +35,13 @@ class SeriesStore {
   // Precondition: i < Count().
   double Y(std::size_t i) const { return m_wide ? m_doubles.Y(i) : m_narrow.Y(i); }
 
+  // f(the values in their representation, a SeriesPyramid): for loops over
+  // many values, which then pay the representation's branch once.
+  template <typename F>
+  decltype(auto) VisitValues(F&& f) const {
+    return m_wide ? f(m_doubles) : f(m_narrow);
+  }
+
   // Extremes (by OrderKey) of the values at indexes [a, b), in
   // O(kFanOut * log n). Precondition: a < b <= Count().
   MinMax RangeMinMax(std::size_t a, std::size_t b) const {

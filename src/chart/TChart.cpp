@@ -422,7 +422,7 @@ void TChart::DrawSeries(QPainter& painter, const Layout& layout, LinePath path,
   for (const auto& s : m_series) {
     if (s->Count() == 0) continue;
     if (path == LinePath::Reduced) {
-      capmon::chart::ReducedPolyline(s->Store(), view, m_pixels);
+      m_reducer.Reduce(s->Store(), view, m_pixels);
     } else {
       capmon::chart::FullPolyline(s->Store(), view, m_pixels);
     }

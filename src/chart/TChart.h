@@ -160,6 +160,7 @@ class TChart : public QWidget {
   mutable QHash<QString, int> m_labelWidths;  // text is measured once per font
   QImage m_layer;                             // the plot with the lines
   std::vector<chart::PixelPoint> m_pixels;
+  chart::LineReducer m_reducer;  // keeps a paint's columns for all its series
 };
 
 }  // namespace capmon
