@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace capmon::chart {
 
@@ -135,10 +136,31 @@ void LineReducer::ReduceValues(const SeriesPyramid<Value>& values, const AxisMap
     // First, top, bottom, last: what the column's segments set, however few
     // points it holds; the first and last point start the segments to the
     // columns on either side.
-    const MinMax all = values.RangeMinMax(from, to);
+    double first;
+    double last;
+    MinMax all;
+    if constexpr (std::is_same_v<Value, std::uint16_t>) {
+      // A column of a few hundred values or fewer, read in one place: its
+      // ends and extremes from one run of the values.
+      if (to - from <= SeriesPyramid<Value>::kDirectScan && values.RunLength(from) >= to - from) {
+        const std::uint16_t* run = values.RunFrom(from);
+        const Extremes16 e = ScanExtremes16(run, to - from);
+        first = run[0];
+        last = run[to - from - 1];
+        all = {static_cast<double>(e.min), static_cast<double>(e.max)};
+      } else {
+        first = values.Y(from);
+        last = values.Y(to - 1);
+        all = values.RangeMinMax(from, to);
+      }
+    } else {
+      first = values.Y(from);
+      last = values.Y(to - 1);
+      all = values.RangeMinMax(from, to);
+    }
     int rows[4];
-    y.ToPixels(static_cast<double>(values.Y(from)), all.max, rows[0], rows[1]);
-    y.ToPixels(all.min, static_cast<double>(values.Y(to - 1)), rows[2], rows[3]);
+    y.ToPixels(first, all.max, rows[0], rows[1]);
+    y.ToPixels(all.min, last, rows[2], rows[3]);
     for (int r = 0; r < 4; ++r) out.push_back({column, rows[r]});
   }
   if (c.b < c.count) out.push_back({c.afterX, row(static_cast<double>(values.Y(c.b)))});

@@ -79,7 +79,7 @@ void SeriesPyramid<Value>::AddLevelRun(std::size_t level, std::size_t from, std:
 namespace {
 
 // Extremes of the 16-bit values [a, b) by a plain scan, chunk run by chunk
-// run; the loop has no branch, so the compiler vectorises it.
+// run.
 template <typename Values>
 MinMax ScanNarrow(const Values& values, std::size_t a, std::size_t b) {
   std::uint16_t lo = 0xFFFF;
@@ -87,12 +87,9 @@ MinMax ScanNarrow(const Values& values, std::size_t a, std::size_t b) {
   while (a < b) {
     const std::size_t chunkEnd = (a / Values::kChunkSize + 1) * Values::kChunkSize;
     const std::size_t end = std::min(b, chunkEnd);
-    const std::uint16_t* run = values.RunFrom(a);
-    const std::size_t n = end - a;
-    for (std::size_t k = 0; k < n; ++k) {
-      lo = std::min(lo, run[k]);
-      hi = std::max(hi, run[k]);
-    }
+    const Extremes16 e = ScanExtremes16(values.RunFrom(a), end - a);
+    lo = std::min(lo, e.min);
+    hi = std::max(hi, e.max);
     a = end;
   }
   return {static_cast<double>(lo), static_cast<double>(hi)};

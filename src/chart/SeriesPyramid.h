@@ -13,14 +13,9 @@
 
 #include "chart/ChunkedVector.h"
 #include "chart/MinMax.h"
+#include "chart/NarrowScan.h"  // Extremes16: a pyramid entry over 16-bit values
 
 namespace capmon::chart {
-
-// A pyramid entry over 16-bit values: a quarter of a MinMax.
-struct Extremes16 {
-  std::uint16_t min;
-  std::uint16_t max;
-};
 
 // A pyramid entry: the extremes of a block, by order key.
 template <typename Value>
@@ -41,6 +36,14 @@ class SeriesPyramid {
 
   std::size_t Count() const { return m_values.Size(); }
   Value Y(std::size_t i) const { return m_values[i]; }
+  // The values from i on, as far as they are contiguous: RunLength(i) of
+  // them. Precondition: i < Count().
+  const Value* RunFrom(std::size_t i) const { return m_values.RunFrom(i); }
+  std::size_t RunLength(std::size_t i) const {
+    const std::size_t chunkEnd =
+        (i / ChunkedVector<Value>::kChunkSize + 1) * ChunkedVector<Value>::kChunkSize;
+    return (chunkEnd < Count() ? chunkEnd : Count()) - i;
+  }
 
   // Extremes (by order key) of [a, b), in O(kFanOut * log n).
   MinMax RangeMinMax(std::size_t a, std::size_t b) const;
