@@ -60,4 +60,44 @@ inline Extremes16 ScanExtremes16(const std::uint16_t* v, std::size_t n) {
   return e;
 }
 
+// Extremes of a run of pyramid entries: the least min and the greatest max.
+// Precondition: n >= 1.
+inline Extremes16 ScanEntries16(const Extremes16* e, std::size_t n) {
+#if defined(__SSE2__)
+  // Four entries a read, min and max interleaved; as above. A scalar loop
+  // through doubles (what RangeMinMax did) was 40 % of BM_Reduce/1000000.
+  if (n >= 4) {
+    const __m128i bias = _mm_set1_epi16(-32768);
+    const auto load = [&](std::size_t k) {
+      return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k)), bias);
+    };
+    __m128i lo = load(0);
+    __m128i hi = lo;
+    for (std::size_t k = 4; k + 4 < n; k += 4) {
+      const __m128i x = load(k);
+      lo = _mm_min_epi16(lo, x);
+      hi = _mm_max_epi16(hi, x);
+    }
+    const __m128i last = load(n - 4);
+    lo = _mm_min_epi16(lo, last);
+    hi = _mm_max_epi16(hi, last);
+    // Each 32-bit lane is one entry: reduce across lanes, then take the
+    // min half of the one and the max half of the other.
+    lo = _mm_min_epi16(lo, _mm_shuffle_epi32(lo, 0x4E));
+    hi = _mm_max_epi16(hi, _mm_shuffle_epi32(hi, 0x4E));
+    lo = _mm_min_epi16(lo, _mm_shuffle_epi32(lo, 0xB1));
+    hi = _mm_max_epi16(hi, _mm_shuffle_epi32(hi, 0xB1));
+    const auto lanes = [](__m128i x) { return static_cast<std::uint32_t>(_mm_cvtsi128_si32(x)); };
+    return {static_cast<std::uint16_t>((lanes(lo) & 0xFFFF) ^ 0x8000),
+            static_cast<std::uint16_t>((lanes(hi) >> 16) ^ 0x8000)};
+  }
+#endif
+  Extremes16 r = e[0];
+  for (std::size_t k = 1; k < n; ++k) {
+    if (e[k].min < r.min) r.min = e[k].min;
+    if (e[k].max > r.max) r.max = e[k].max;
+  }
+  return r;
+}
+
 }  // namespace capmon::chart

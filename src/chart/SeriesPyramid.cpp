@@ -62,6 +62,12 @@ void SeriesPyramid<Value>::AddLevelRun(std::size_t level, std::size_t from, std:
                                        MinMax& result) const {
   // [from, to) never crosses a kFanOut boundary, so it lies in one chunk.
   if (from >= to) return;
+  if constexpr (std::is_same_v<Value, std::uint16_t>) {
+    const Extremes16 e = level == 0 ? ScanExtremes16(m_values.RunFrom(from), to - from)
+                                    : ScanEntries16(m_levels[level - 1].RunFrom(from), to - from);
+    result.Add(MinMax{static_cast<double>(e.min), static_cast<double>(e.max)});
+    return;
+  }
   if (level == 0) {
     const Value* run = m_values.RunFrom(from);
     for (std::size_t k = 0; k < to - from; ++k) {
