@@ -225,6 +225,36 @@ std::vector<IdentityCase> Cases() {
       {"ZoomedThinBand", [] { return std::vector<Data>{Sawtooth(100000)}; },
        QRectF(QPointF(0.0, 30000.0), QPointF(99999.0, 30004.0))},
       {"SmallChart", [] { return std::vector<Data>{WithSpikes(100000, 17)}; }, {}, QSize(120, 90)},
+      // One paint's series share their columns while their counts agree: series
+      // of different counts side by side, some ending inside the view, one
+      // empty and one of a single point.
+      {"DifferentCounts",
+       [] {
+         return std::vector<Data>{RandomWalk(40000, 24), RandomWalk(39999, 25), Data{},
+                                  Data{31000.0},         WithSpikes(40000, 26), Uniform(20001, 27)};
+       },
+       {}},
+      {"DifferentCountsZoomedOverTheirEnds",
+       [] {
+         return std::vector<Data>{RandomWalk(40000, 28), WithSpikes(30000, 29),
+                                  RandomWalk(40000, 30), Uniform(31000, 31), Data{20000.0}};
+       },
+       QRectF(QPointF(25000.5, 0.0), QPointF(45000.25, 65535.0))},
+      {"DifferentCountsFewPoints",
+       [] {
+         return std::vector<Data>{Uniform(300, 32), Uniform(299, 33), Uniform(300, 34), Data{7.0},
+                                  Uniform(1500, 35)};
+       },
+       {}},
+      // A NaN turns its series to doubles; the next series of the same count
+      // is 16-bit and shares the columns.
+      {"NaNBesideSixteenBit",
+       [] {
+         Data withNaN = RandomWalk(50000, 36);
+         for (std::size_t i = 3; i < withNaN.size(); i += 4999) withNaN[i] = std::nan("");
+         return std::vector<Data>{withNaN, RandomWalk(50000, 37), Data{std::nan(""), 5.0, 9.0}};
+       },
+       {}},
   };
 }
 
