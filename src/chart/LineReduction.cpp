@@ -80,6 +80,9 @@ void ColumnBounds(const AxisMapping& x, std::size_t a, std::size_t b,
 }  // namespace
 
 void LineReducer::Plan(const AxisMapping& x, int width, std::size_t count) {
+  // Found once for a paint's five series instead of once each, and the
+  // sparse walk maps each point once (it mapped them twice):
+  // BM_Reduce/1000 32-72 us without, 16-18 us with (README.md).
   Columns& c = m_columns;
   if (c.valid && c.count == count && c.width == width && c.x == x) return;
   c.x = x;
@@ -139,23 +142,24 @@ void LineReducer::ReduceValues(const SeriesPyramid<Value>& values, const AxisMap
     double first;
     double last;
     MinMax all;
+    bool read = false;
     if constexpr (std::is_same_v<Value, std::uint16_t>) {
-      // A column of a few hundred values or fewer, read in one place: its
-      // ends and extremes from one run of the values.
-      if (to - from <= SeriesPyramid<Value>::kDirectScan && values.RunLength(from) >= to - from) {
+      // A column of a few hundred values or fewer: its ends and extremes
+      // from one run of the values, not three lookups. BM_Reduce/30000
+      // 62-73 us without, 49-51 us with (README.md, "SSE2 scans").
+      const std::size_t n = to - from;
+      if (n <= SeriesPyramid<Value>::kDirectScan && values.RunLength(from) >= n) {
         const std::uint16_t* run = values.RunFrom(from);
-        const Extremes16 e = ScanExtremes16(run, to - from);
+        const Extremes16 e = ScanExtremes16(run, n);
         first = run[0];
-        last = run[to - from - 1];
+        last = run[n - 1];
         all = {static_cast<double>(e.min), static_cast<double>(e.max)};
-      } else {
-        first = values.Y(from);
-        last = values.Y(to - 1);
-        all = values.RangeMinMax(from, to);
+        read = true;
       }
-    } else {
-      first = values.Y(from);
-      last = values.Y(to - 1);
+    }
+    if (!read) {
+      first = static_cast<double>(values.Y(from));
+      last = static_cast<double>(values.Y(to - 1));
       all = values.RangeMinMax(from, to);
     }
     int rows[4];
