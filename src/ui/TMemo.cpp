@@ -290,7 +290,11 @@ void TMemo::paintEvent(QPaintEvent* event) {
       store != nullptr && painter.paintEngine()->paintDevice() == store->paintDevice();
   const QPalette& colours = palette();
   // Qt clips the painter to the region: outside it nothing is filled.
-  painter.fillRect(rect(), colours.brush(isEnabled() ? QPalette::Base : QPalette::Window));
+  const QBrush& fill = colours.brush(isEnabled() ? QPalette::Base : QPalette::Window);
+  painter.fillRect(rect(), fill);
+  // What a row without a selection lies on, for PlainGlyphs to copy glyphs
+  // onto.
+  const QColor plain = fill.style() == Qt::SolidPattern ? fill.color() : QColor();
   if (!area.contains(region.boundingRect())) {
     QStyleOptionFrame frame;
     frame.initFrom(this);
@@ -327,7 +331,8 @@ void TMemo::paintEvent(QPaintEvent* event) {
       const TextPosition rowEnd{row.paragraph, end};
       std::size_t selectedFrom = end;
       std::size_t selectedTo = end;
-      if (from < to && from <= rowEnd && to > rowStart) {
+      const bool lit = from < to && from <= rowEnd && to > rowStart;
+      if (lit) {
         selectedFrom = from > rowStart ? from.column : start;
         selectedTo = to < rowEnd ? to.column : end;
         const int left = XOf(laid, row.row, selectedFrom);
@@ -345,7 +350,8 @@ void TMemo::paintEvent(QPaintEvent* event) {
         painter.setPen(colours.color(group, role));
         const int x = area.left() + (a == start ? 0 : XOf(laid, row.row, a));
         const QString part = View(laid.text, a, b);
-        if (!m_glyphs.Draw(painter, QPointF(x, y + metrics.ascent()), part))
+        const QColor under = lit ? QColor() : plain;
+        if (!m_glyphs.Draw(painter, QPointF(x, y + metrics.ascent()), part, under))
           painter.drawText(x, y + metrics.ascent(), part);
       };
       draw(start, selectedFrom, QPalette::Text);
