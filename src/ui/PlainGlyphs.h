@@ -11,9 +11,6 @@
 // two binaries alternating): 0.89-0.93 s -> 0.84-0.85 s of CPU per 8 s at
 // 1,000 reports/s, 1.12-1.19 s -> 1.05 s at 8,000/s. A test draws both ways
 // and compares the pixels.
-// Where the caller vouches for a uniform background under the row, the
-// glyphs are copied from stamps of what drawGlyphRun draws (GlyphStamps)
-// instead of drawn; what that buys is measured in PlainGlyphs.cpp.
 
 #include <QFont>
 #include <QGlyphRun>
@@ -21,11 +18,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QStringView>
-#include <QVarLengthArray>
 #include <array>
-#include <vector>
-
-#include "ui/GlyphStamps.h"
 
 class QPainter;
 
@@ -37,20 +30,12 @@ class PlainGlyphs {
   void Prepare(const QFont& font);
   // Draws `text` with its baseline starting at `origin`; returns false, and
   // draws nothing, when the text holds another character (which then needs
-  // the full text layout). `background`, when valid, is the opaque colour
-  // the whole clip of the painter holds under the text's row.
-  bool Draw(QPainter& painter, QPointF origin, QStringView text, QColor background = QColor());
+  // the full text layout).
+  bool Draw(QPainter& painter, QPointF origin, QStringView text);
 
  private:
   static constexpr char16_t kFirst = u' ';
   static constexpr char16_t kLast = u'F';
-  static constexpr std::size_t kRange = kLast - kFirst + 1;
-  enum class Direct { Copied, Drawn, Unfit };
-  // Copies the laid-out row from the stamps when that gives drawGlyphRun's
-  // pixels; Drawn: drawn by Qt and compared with the stamps not yet seen
-  // in this kind of target.
-  Direct DrawDirect(QPainter& painter, QPointF origin, QColor background);
-  void Learn();
   static bool Plain(char16_t c) {
     return c == u' ' || c == u'>' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
   }
@@ -58,20 +43,8 @@ class PlainGlyphs {
   QFont m_font;
   bool m_prepared = false;
   QRawFont m_raw;
-  std::array<quint32, kRange> m_glyphs{};
-  // Kerned advance of each character before each other one, and before
-  // none (the row's last); the same as the font's kerned advances of a row.
-  std::array<std::array<qreal, kRange + 1>, kRange> m_advances{};
-  QList<quint32> m_stampGlyphs;  // the plain characters' glyphs, in kFirst order
-  std::array<int, kRange> m_stampOf{};
-  GlyphStamps m_stamps;
-  QVarLengthArray<int, 64> m_stampIndex;
-  QVarLengthArray<int, 64> m_pixelX;
-  QVarLengthArray<int, 64> m_phase;
-  int m_baseline = 0;
-  QImage* m_target = nullptr;
-  QVarLengthArray<QRect, 8> m_visible;
-  std::vector<int> m_reach;
+  std::array<quint32, kLast - kFirst + 1> m_glyphs{};
+  std::array<qreal, kLast - kFirst + 1> m_advances{};
   QList<quint32> m_runGlyphs;
   QList<QPointF> m_positions;
   QGlyphRun m_run;

@@ -290,11 +290,7 @@ void TMemo::paintEvent(QPaintEvent* event) {
       store != nullptr && painter.paintEngine()->paintDevice() == store->paintDevice();
   const QPalette& colours = palette();
   // Qt clips the painter to the region: outside it nothing is filled.
-  const QBrush& fill = colours.brush(isEnabled() ? QPalette::Base : QPalette::Window);
-  painter.fillRect(rect(), fill);
-  // What a row without a selection lies on, for PlainGlyphs to copy glyphs
-  // onto.
-  const QColor plain = fill.style() == Qt::SolidPattern ? fill.color() : QColor();
+  painter.fillRect(rect(), colours.brush(isEnabled() ? QPalette::Base : QPalette::Window));
   if (!area.contains(region.boundingRect())) {
     QStyleOptionFrame frame;
     frame.initFrom(this);
@@ -331,8 +327,7 @@ void TMemo::paintEvent(QPaintEvent* event) {
       const TextPosition rowEnd{row.paragraph, end};
       std::size_t selectedFrom = end;
       std::size_t selectedTo = end;
-      const bool lit = from < to && from <= rowEnd && to > rowStart;
-      if (lit) {
+      if (from < to && from <= rowEnd && to > rowStart) {
         selectedFrom = from > rowStart ? from.column : start;
         selectedTo = to < rowEnd ? to.column : end;
         const int left = XOf(laid, row.row, selectedFrom);
@@ -350,8 +345,7 @@ void TMemo::paintEvent(QPaintEvent* event) {
         painter.setPen(colours.color(group, role));
         const int x = area.left() + (a == start ? 0 : XOf(laid, row.row, a));
         const QString part = View(laid.text, a, b);
-        const QColor under = lit ? QColor() : plain;
-        if (!m_glyphs.Draw(painter, QPointF(x, y + metrics.ascent()), part, under))
+        if (!m_glyphs.Draw(painter, QPointF(x, y + metrics.ascent()), part))
           painter.drawText(x, y + metrics.ascent(), part);
       };
       draw(start, selectedFrom, QPalette::Text);
