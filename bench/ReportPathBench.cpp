@@ -8,8 +8,8 @@
 #include <array>
 #include <cstring>
 
+#include "SilentBoard.h"
 #include "chart/TChart.h"
-#include "device/BoardIdentity.h"
 #include "device/DeviceEventHandler.h"
 #include "platform/ApplicationWindow.h"
 #include "platform/Messages.h"
@@ -19,16 +19,8 @@ namespace {
 using namespace capmon;
 
 // Hands out reports with a running counter and moving channels.
-class Board : public cUSBInterface {
+class Board : public test::SilentBoard {
  public:
-  LongBool Connect(WindowHandle) override { return kLongTrue; }
-  std::uint32_t GetVendorID(DeviceHandle) override { return BOARD_VENDOR_ID; }
-  std::uint32_t GetProductID(DeviceHandle) override { return BOARD_PRODUCT_ID; }
-  DeviceHandle GetHandle(std::uint32_t, std::uint32_t) override { return 1; }
-  LongBool GetProductName(DeviceHandle, char*, std::uint32_t) override { return kLongFalse; }
-  LongBool GetSerialNumber(DeviceHandle, char*, std::uint32_t) override { return kLongFalse; }
-  LongBool GetVendorName(DeviceHandle, char*, std::uint32_t) override { return kLongFalse; }
-  LongBool SetReadNotify(DeviceHandle, LongBool) override { return kLongTrue; }
   LongBool Read(DeviceHandle, std::uint8_t* buffer, std::uint32_t size) override {
     ++m_n;
     std::array<std::uint8_t, 17> r{};

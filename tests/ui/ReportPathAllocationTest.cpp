@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "CountingAllocator.h"
-#include "device/BoardIdentity.h"
+#include "SilentBoard.h"
 #include "device/DeviceEventHandler.h"
 #include "platform/Application.h"
 #include "platform/ApplicationWindow.h"
@@ -28,16 +28,8 @@ long AllocationsIn(Work&& work) {
 }
 
 // The board, handing out the same report every time, without allocating.
-class OneReportBoard : public cUSBInterface {
+class OneReportBoard : public test::SilentBoard {
  public:
-  LongBool Connect(WindowHandle) override { return kLongTrue; }
-  std::uint32_t GetVendorID(DeviceHandle) override { return BOARD_VENDOR_ID; }
-  std::uint32_t GetProductID(DeviceHandle) override { return BOARD_PRODUCT_ID; }
-  DeviceHandle GetHandle(std::uint32_t, std::uint32_t) override { return 1; }
-  LongBool GetProductName(DeviceHandle, char*, std::uint32_t) override { return kLongFalse; }
-  LongBool GetSerialNumber(DeviceHandle, char*, std::uint32_t) override { return kLongFalse; }
-  LongBool GetVendorName(DeviceHandle, char*, std::uint32_t) override { return kLongFalse; }
-  LongBool SetReadNotify(DeviceHandle, LongBool) override { return kLongTrue; }
   LongBool Read(DeviceHandle, std::uint8_t* buffer, std::uint32_t size) override {
     ++m_counter;
     m_report[1] = static_cast<std::uint8_t>(m_counter >> 8);
