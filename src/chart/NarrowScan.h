@@ -18,34 +18,45 @@ struct Extremes16 {
   std::uint16_t max;
 };
 
+#if defined(__SSE2__)
+// The lane-wise extremes of the n >= kPerLoad items at p, kPerLoad to a
+// 16-byte load, folded down to one 32-bit lane. SSE2 has signed 16-bit
+// extremes only: values are biased by 2^15, which keeps their order. The
+// last load overlaps the ones before rather than leaving a scalar tail.
+template <std::size_t kPerLoad, class Item>
+inline void ScanLanes(const Item* p, std::size_t n, __m128i& lo, __m128i& hi) {
+  static_assert(sizeof(Item) * kPerLoad == 16);
+  const __m128i bias = _mm_set1_epi16(-32768);
+  const auto load = [&](std::size_t k) {
+    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), bias);
+  };
+  lo = load(0);
+  hi = lo;
+  for (std::size_t k = kPerLoad; k + kPerLoad < n; k += kPerLoad) {
+    const __m128i x = load(k);
+    lo = _mm_min_epi16(lo, x);
+    hi = _mm_max_epi16(hi, x);
+  }
+  const __m128i last = load(n - kPerLoad);
+  lo = _mm_min_epi16(lo, last);
+  hi = _mm_max_epi16(hi, last);
+  lo = _mm_min_epi16(lo, _mm_shuffle_epi32(lo, 0x4E));
+  hi = _mm_max_epi16(hi, _mm_shuffle_epi32(hi, 0x4E));
+  lo = _mm_min_epi16(lo, _mm_shuffle_epi32(lo, 0xB1));
+  hi = _mm_max_epi16(hi, _mm_shuffle_epi32(hi, 0xB1));
+}
+#endif
+
 // Precondition: n >= 1.
 inline Extremes16 ScanExtremes16(const std::uint16_t* v, std::size_t n) {
 #if defined(__SSE2__)
-  // SSE2 has signed 16-bit extremes only: values are biased by 2^15, which
-  // keeps their order, and eight are read at a time, the last eight
-  // overlapping the ones before rather than a scalar tail. What the
-  // compiler made of a plain loop (unsigned emulation, then up to seven
-  // scalar steps) was half the reduction at 3*10^4 points per series
-  // (README.md, "column scan").
+  // Eight values a load. What the compiler made of a plain loop (unsigned
+  // emulation, then up to seven scalar steps) was half the reduction at
+  // 3*10^4 points per series (README.md, "column scan").
   if (n >= 8) {
-    const __m128i bias = _mm_set1_epi16(-32768);
-    const auto load = [&](std::size_t k) {
-      return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k)), bias);
-    };
-    __m128i lo = load(0);
-    __m128i hi = lo;
-    for (std::size_t k = 8; k + 8 < n; k += 8) {
-      const __m128i x = load(k);
-      lo = _mm_min_epi16(lo, x);
-      hi = _mm_max_epi16(hi, x);
-    }
-    const __m128i last = load(n - 8);
-    lo = _mm_min_epi16(lo, last);
-    hi = _mm_max_epi16(hi, last);
-    lo = _mm_min_epi16(lo, _mm_shuffle_epi32(lo, 0x4E));
-    hi = _mm_max_epi16(hi, _mm_shuffle_epi32(hi, 0x4E));
-    lo = _mm_min_epi16(lo, _mm_shuffle_epi32(lo, 0xB1));
-    hi = _mm_max_epi16(hi, _mm_shuffle_epi32(hi, 0xB1));
+    __m128i lo;
+    __m128i hi;
+    ScanLanes<8>(v, n, lo, hi);
     lo = _mm_min_epi16(lo, _mm_shufflelo_epi16(lo, 0xB1));
     hi = _mm_max_epi16(hi, _mm_shufflelo_epi16(hi, 0xB1));
     return {static_cast<std::uint16_t>(_mm_cvtsi128_si32(lo) ^ 0x8000),
@@ -64,32 +75,17 @@ inline Extremes16 ScanExtremes16(const std::uint16_t* v, std::size_t n) {
 // Precondition: n >= 1.
 inline Extremes16 ScanEntries16(const Extremes16* e, std::size_t n) {
 #if defined(__SSE2__)
-  // Four entries a read, min and max interleaved; as above. A scalar loop
-  // through doubles (what RangeMinMax did) was 40 % of BM_Reduce/1000000.
+  // Four entries a load, min and max interleaved. A scalar loop through
+  // doubles (what RangeMinMax did) was 40 % of BM_Reduce/1000000.
   if (n >= 4) {
-    const __m128i bias = _mm_set1_epi16(-32768);
-    const auto load = [&](std::size_t k) {
-      return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k)), bias);
-    };
-    __m128i lo = load(0);
-    __m128i hi = lo;
-    for (std::size_t k = 4; k + 4 < n; k += 4) {
-      const __m128i x = load(k);
-      lo = _mm_min_epi16(lo, x);
-      hi = _mm_max_epi16(hi, x);
-    }
-    const __m128i last = load(n - 4);
-    lo = _mm_min_epi16(lo, last);
-    hi = _mm_max_epi16(hi, last);
-    // Each 32-bit lane is one entry: reduce across lanes, then take the
-    // min half of the one and the max half of the other.
-    lo = _mm_min_epi16(lo, _mm_shuffle_epi32(lo, 0x4E));
-    hi = _mm_max_epi16(hi, _mm_shuffle_epi32(hi, 0x4E));
-    lo = _mm_min_epi16(lo, _mm_shuffle_epi32(lo, 0xB1));
-    hi = _mm_max_epi16(hi, _mm_shuffle_epi32(hi, 0xB1));
-    const auto lanes = [](__m128i x) { return static_cast<std::uint32_t>(_mm_cvtsi128_si32(x)); };
-    return {static_cast<std::uint16_t>((lanes(lo) & 0xFFFF) ^ 0x8000),
-            static_cast<std::uint16_t>((lanes(hi) >> 16) ^ 0x8000)};
+    __m128i lo;
+    __m128i hi;
+    ScanLanes<4>(e, n, lo, hi);
+    // The lane is one entry: the min half of the one, the max half of the
+    // other.
+    const auto lane = [](__m128i x) { return static_cast<std::uint32_t>(_mm_cvtsi128_si32(x)); };
+    return {static_cast<std::uint16_t>((lane(lo) & 0xFFFF) ^ 0x8000),
+            static_cast<std::uint16_t>((lane(hi) >> 16) ^ 0x8000)};
   }
 #endif
   Extremes16 r = e[0];
