@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "chart/UpperState.h"
+
 namespace capmon::chart {
 
 namespace {
@@ -118,6 +120,11 @@ void LineReducer::Plan(const AxisMapping& x, int width, std::size_t count) {
 template <typename Value>
 void LineReducer::ReduceValues(const SeriesPyramid<Value>& values, const AxisMapping& y,
                                std::vector<PixelPoint>& out) const {
+  // A paint reaches here after Qt's drawing and glibc's AVX-512 copies
+  // (UpperState.h): BM_Paint/1000 101-129 us without, 49-77 us with;
+  // BM_Paint/100000 259-287 / 121-187 us; the live program's share of this
+  // function 7.1-7.8 % / 4.7-5.1 % of its samples (README.md).
+  ClearUpperState();
   const Columns& c = m_columns;
   const auto row = [&](double v) { return y.ToPixel(v); };
   // Of the segments outside the view's columns only the two that cross into
