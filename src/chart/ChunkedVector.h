@@ -33,8 +33,13 @@ class ChunkedVector {
   // Precondition: i < Size().
   const T& operator[](std::size_t i) const { return m_chunks[i / kChunkSize][i % kChunkSize]; }
 
-  // The stored elements from i to the end of i's chunk are contiguous.
+  // The stored elements from i to the end of i's chunk are contiguous:
+  // RunLength(i) of them. Precondition: i < Size().
   const T* RunFrom(std::size_t i) const { return &m_chunks[i / kChunkSize][i % kChunkSize]; }
+  std::size_t RunLength(std::size_t i) const {
+    const std::size_t chunkEnd = (i / kChunkSize + 1) * kChunkSize;
+    return (chunkEnd < m_size ? chunkEnd : m_size) - i;
+  }
 
   std::size_t Size() const { return m_size; }
 

@@ -91,12 +91,11 @@ MinMax ScanNarrow(const Values& values, std::size_t a, std::size_t b) {
   std::uint16_t lo = 0xFFFF;
   std::uint16_t hi = 0;
   while (a < b) {
-    const std::size_t chunkEnd = (a / Values::kChunkSize + 1) * Values::kChunkSize;
-    const std::size_t end = std::min(b, chunkEnd);
-    const Extremes16 e = ScanExtremes16(values.RunFrom(a), end - a);
+    const std::size_t n = std::min(b - a, values.RunLength(a));
+    const Extremes16 e = ScanExtremes16(values.RunFrom(a), n);
     lo = std::min(lo, e.min);
     hi = std::max(hi, e.max);
-    a = end;
+    a += n;
   }
   return {static_cast<double>(lo), static_cast<double>(hi)};
 }

@@ -39,11 +39,7 @@ class SeriesPyramid {
   // The values from i on, as far as they are contiguous: RunLength(i) of
   // them. Precondition: i < Count().
   const Value* RunFrom(std::size_t i) const { return m_values.RunFrom(i); }
-  std::size_t RunLength(std::size_t i) const {
-    const std::size_t chunkEnd =
-        (i / ChunkedVector<Value>::kChunkSize + 1) * ChunkedVector<Value>::kChunkSize;
-    return (chunkEnd < Count() ? chunkEnd : Count()) - i;
-  }
+  std::size_t RunLength(std::size_t i) const { return m_values.RunLength(i); }
 
   // Extremes (by order key) of [a, b), in O(kFanOut * log n).
   MinMax RangeMinMax(std::size_t a, std::size_t b) const;
