@@ -61,7 +61,7 @@ void ApplicationWindow::DefaultHandling(TMessage& msg) {
   if (msg.Msg == WM_CLOSE && !m_destroyed && m_closeMainForm) m_closeMainForm();
 }
 
-void ApplicationWindow::Post(const PostedMessage& message) {
+void ApplicationWindow::Post(const TMessage& message) {
   {
     std::lock_guard lock(m_postedMutex);
     if (!m_takesPosted) return;
@@ -99,7 +99,7 @@ void ApplicationWindow::DispatchPosted() {
   // Only the messages queued when this event began: a hook that posts on
   // every message cannot keep the loop from timers and paints.
   for (std::size_t left = m_posted.Size(); left > 0 && m_takesPosted && !m_posted.Empty(); --left) {
-    const PostedMessage message = m_posted.Pop();
+    const TMessage message = m_posted.Pop();
     // A hook may run a nested loop (a modal box): the messages after this
     // one need an event of their own there, or they would wait for the box
     // to close. One per batch, not per message.

@@ -49,7 +49,7 @@ class ApplicationWindow : public QObject {
   // Queues the message for Dispatch on the window's thread, after every
   // message posted before it. Callable from any thread while the registry
   // holds the window (PostMessage).
-  void Post(const PostedMessage& message);
+  void Post(const TMessage& message);
 
   // Posted messages still queued, and any posted from now on, are dropped:
   // the message loop has ended.

@@ -12,21 +12,21 @@ constexpr std::size_t kFirstCapacity = 256;
 
 }  // namespace
 
-void PostedMessageRing::Push(const PostedMessage& message) {
+void PostedMessageRing::Push(const TMessage& message) {
   if (m_count == m_slots.size()) Grow();
   m_slots[(m_head + m_count) & (m_slots.size() - 1)] = message;
   ++m_count;
 }
 
-PostedMessage PostedMessageRing::Pop() {
-  const PostedMessage message = m_slots[m_head];
+TMessage PostedMessageRing::Pop() {
+  const TMessage message = m_slots[m_head];
   m_head = (m_head + 1) & (m_slots.size() - 1);
   --m_count;
   return message;
 }
 
 void PostedMessageRing::Grow() {
-  std::vector<PostedMessage> slots(m_slots.empty() ? kFirstCapacity : 2 * m_slots.size());
+  std::vector<TMessage> slots(m_slots.empty() ? kFirstCapacity : 2 * m_slots.size());
   for (std::size_t i = 0; i < m_count; ++i) slots[i] = m_slots[(m_head + i) & (m_slots.size() - 1)];
   m_slots = std::move(slots);
   m_head = 0;

@@ -29,7 +29,7 @@ TEST_P(Ring, PopsInThePushedOrder) {
   for (const std::size_t burst : c.bursts) {
     for (std::size_t i = 0; i < burst; ++i, ++pushed) ring.Push({pushed, ~pushed, pushed * 3});
     while (ring.Size() > c.keep) {
-      const PostedMessage m = ring.Pop();
+      const TMessage m = ring.Pop();
       ASSERT_EQ(m.Msg, popped) << "after " << popped << " of " << pushed;
       EXPECT_EQ(m.WParam, ~popped);
       EXPECT_EQ(m.LParam, popped * 3);
